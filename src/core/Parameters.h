@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace ParamIds
+{
+// Identifiers are part of every stored project: never rename them.
+inline constexpr const char* lowFreq = "lowFreq";
+inline constexpr const char* highFreq = "highFreq";
+inline constexpr const char* shiftSemitones = "shiftSemitones";
+inline constexpr const char* lowFreq2 = "lowFreq2";
+inline constexpr const char* highFreq2 = "highFreq2";
+inline constexpr const char* shiftSemitones2 = "shiftSemitones2";
+inline constexpr const char* outputGain = "outputGain";
+inline constexpr const char* bypass = "bypass";
+inline constexpr const char* highRes = "highRes";
+inline constexpr const char* band1On = "band1On";
+inline constexpr const char* band2On = "band2On";
+
+/** Host order: the index a host uses for each parameter. */
+inline constexpr std::array<const char*, 11> hostOrder { lowFreq,   highFreq,  shiftSemitones,
+                                                         lowFreq2,  highFreq2, shiftSemitones2,
+                                                         outputGain, bypass,   highRes,
+                                                         band1On,   band2On };
+} // namespace ParamIds
+
+/** Version hint carried by every parameter identifier. */
+inline constexpr int kParameterVersion = 1;
+
+/** Type of the parameter tree's root and of the stored state's root element. */
+inline constexpr const char* kParameterTreeType = "Parameters";
+
+/** Builds the eleven parameters in host order. */
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** A switch parameter counts as on above one half. */
+inline bool isSwitchOn (float plainValue) noexcept { return plainValue > 0.5f; }

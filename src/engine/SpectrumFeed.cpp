@@ -1,0 +1,63 @@
+#include "engine/SpectrumFeed.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+void updateBandLevel (std::atomic<float>& level, float sumOfSquares, const BandGeometry& band, int fftSize) noexcept
+{
+    const float r = std::sqrt (sumOfSquares / static_cast<float> (band.hi - band.lo + 1));
+    float v = r / static_cast<float> (fftSize) * 40.0f;
+    if (v < 0.0f)
+        v = 0.0f;
+    else if (v > 1.0f)
+        v = 1.0f;
+
+    const float previous = level.load (std::memory_order_relaxed);
+    level.store (previous * 0.75f + v * 0.25f, std::memory_order_relaxed);
+}
+} // namespace
+
+void publishSpectrum (const RadixTwoFft::Complex* spectrum, int fftSize,
+                      const BandGeometry& band1, const BandGeometry& band2,
+                      SpectrumMagnitudes& magnitudes,
+                      std::atomic<float>& bandLevel1, std::atomic<float>& bandLevel2,
+                      std::atomic<bool>& ready) noexcept
+{
+    const int half = fftSize / 2;
+    float sum1 = 0.0f;
+    float sum2 = 0.0f;
+
+    for (int k = 0; k <= half; ++k)
+    {
+        const float m = std::hypot (spectrum[k].real(), spectrum[k].imag());
+        magnitudes[static_cast<size_t> (k)].store (m, std::memory_order_relaxed);
+
+        if (band1.lo <= k && k <= band1.hi)
+            sum1 += m * m;
+        if (band2.lo <= k && k <= band2.hi)
+            sum2 += m * m;
+    }
+
+    updateBandLevel (bandLevel1, sum1, band1, fftSize);
+    updateBandLevel (bandLevel2, sum2, band2, fftSize);
+    ready.store (true, std::memory_order_release);
+}
+
+bool takeSpectrum (std::atomic<bool>& ready, const SpectrumMagnitudes& magnitudes,
+                   int fftSize, double sampleRate, SpectrumSnapshot& snapshot) noexcept
+{
+    if (! ready.load (std::memory_order_acquire))
+        return false;
+
+    ready.store (false, std::memory_order_relaxed);
+
+    snapshot.fftSize = std::clamp (fftSize, 2, 2 * (kMaxSpectrumBins - 1));
+    snapshot.sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+
+    for (int k = 0; k < snapshot.numBins(); ++k)
+        snapshot.magnitudes[static_cast<size_t> (k)] = magnitudes[static_cast<size_t> (k)].load (std::memory_order_relaxed);
+
+    return true;
+}
