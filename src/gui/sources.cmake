@@ -1,0 +1,2 @@
+set(NUVEL37_GUI_SOURCES
+    src/gui/PluginEditor.cpp)
