@@ -1,2 +1,3 @@
 set(NUVEL37_GUI_SOURCES
+    src/gui/Theme.cpp
     src/gui/PluginEditor.cpp)
