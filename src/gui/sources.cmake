@@ -1,3 +1,6 @@
 set(NUVEL37_GUI_SOURCES
     src/gui/Theme.cpp
+    src/gui/GlowLookAndFeel.cpp
+    src/gui/ZoomCanvas.cpp
+    src/gui/BypassVeil.cpp
     src/gui/PluginEditor.cpp)

@@ -1,0 +1,15 @@
+#include "gui/BypassVeil.h"
+
+#include "gui/Theme.h"
+
+BypassVeil::BypassVeil()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
+BypassVeil::~BypassVeil() = default;
+
+void BypassVeil::paint (juce::Graphics& g)
+{
+    g.fillAll (Theme::overlay.withAlpha ((juce::uint8) 0x8c));
+}
