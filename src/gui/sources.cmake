@@ -3,4 +3,5 @@ set(NUVEL37_GUI_SOURCES
     src/gui/GlowLookAndFeel.cpp
     src/gui/ZoomCanvas.cpp
     src/gui/BypassVeil.cpp
+    src/gui/SpectrumDisplay.cpp
     src/gui/PluginEditor.cpp)
