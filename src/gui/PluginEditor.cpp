@@ -1,14 +1,324 @@
 #include "gui/PluginEditor.h"
 
-NUVEL37AudioProcessorEditor::NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor& p)
-    : AudioProcessorEditor (p), processorRef (p)
+#include "gui/BandColours.h"
+#include "gui/Theme.h"
+
+namespace
 {
-    setSize (680, 440);
+constexpr int kTimerPeriodMs = 33;
+constexpr int kHeaderHeight = 28;
+const juce::Identifier kUiScaleProperty { "uiScale" };
+
+// The grain is random but seeded, so the same window size always gets the same texture.
+constexpr juce::int64 kGrainSeed = 42;
+constexpr float kLightGrainAlpha = 0.04f;
+constexpr float kDarkGrainAlpha = 0.06f;
+
+bool isOn (std::atomic<float>* rawValue)
+{
+    return isSwitchOn (rawValue->load());
 }
 
-NUVEL37AudioProcessorEditor::~NUVEL37AudioProcessorEditor() = default;
+bool isInside (const juce::Component& control, const juce::Component& component)
+{
+    return &control == &component || control.isParentOf (&component);
+}
 
+juce::Image makeGrain (int width, int height)
+{
+    juce::Image grain (juce::Image::ARGB, width, height, true);
+    if (! grain.isValid())
+        return grain;
+
+    juce::Image::BitmapData pixels (grain, juce::Image::BitmapData::writeOnly);
+    juce::Random random (kGrainSeed);
+
+    for (int y = 0; y < height; ++y)
+    {
+        for (int x = 0; x < width; ++x)
+        {
+            const bool light = random.nextBool();
+            const float alpha = random.nextFloat() * (light ? kLightGrainAlpha : kDarkGrainAlpha);
+            pixels.setPixelColour (x, y, (light ? juce::Colours::white : juce::Colours::black).withAlpha (alpha));
+        }
+    }
+    return grain;
+}
+} // namespace
+
+NUVEL37AudioProcessorEditor::NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor& p)
+    : AudioProcessorEditor (p),
+      processorRef (p),
+      spectrumDisplay (p),
+      shiftAttachment1 (p.apvts, ParamIds::shiftSemitones, shiftKnob1),
+      band1Attachment (p.apvts, ParamIds::band1On, band1Button),
+      shiftAttachment2 (p.apvts, ParamIds::shiftSemitones2, shiftKnob2),
+      band2Attachment (p.apvts, ParamIds::band2On, band2Button),
+      gainAttachment (p.apvts, ParamIds::outputGain, gainKnob),
+      bypassAttachment (p.apvts, ParamIds::bypass, bypassButton),
+      hiResAttachment (p.apvts, ParamIds::highRes, hiResButton)
+{
+    addAndMakeVisible (spectrumDisplay);
+
+    styleKnob (shiftKnob1, kBand1Colour);
+    addAndMakeVisible (shiftKnob1);
+    styleBandButton (band1Button, kBand1Colour);
+    addAndMakeVisible (band1Button);
+    styleKnob (shiftKnob2, kBand2Colour);
+    addAndMakeVisible (shiftKnob2);
+    styleBandButton (band2Button, kBand2Colour);
+    addAndMakeVisible (band2Button);
+
+    styleKnob (gainKnob, juce::Colours::white);
+    gainKnob.setTextValueSuffix (" dB");
+    // 0 dB, two thirds of the way through -24 ... +12 dB, then points straight up.
+    gainKnob.setRotaryParameters (1.25f * juce::MathConstants<float>::pi,
+                                  2.375f * juce::MathConstants<float>::pi, true);
+    addAndMakeVisible (gainKnob);
+    styleGainLabel();
+    addAndMakeVisible (gainLabel);
+
+    styleHeaderButton (bypassButton);
+    bypassButton.getProperties().set ("matteFill", true);
+    bypassButton.getProperties().set ("glowPad", 10);
+    addAndMakeVisible (bypassButton);
+
+    styleHeaderButton (hiResButton);
+    hiResButton.getProperties().set ("lamp", true);
+    hiResButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
+    addAndMakeVisible (hiResButton);
+
+    addChildComponent (bypassVeil);
+
+    zoomCanvas.painter = [this] (juce::Graphics& g) { paintBackground (g); };
+    addAndMakeVisible (zoomCanvas);
+    moveContentIntoCanvas();
+
+    setUpScaling();
+    startTimer (kTimerPeriodMs);
+}
+
+NUVEL37AudioProcessorEditor::~NUVEL37AudioProcessorEditor()
+{
+    // An audition only lasts as long as the window that started it.
+    processorRef.soloBand1.store (false);
+    processorRef.soloBand2.store (false);
+    stopTimer();
+
+    // The look-and-feel is destroyed before the controls that use it.
+    for (auto* child : getChildren())
+        if (auto* corner = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            corner->setLookAndFeel (nullptr);
+
+    for (auto* control : std::initializer_list<juce::Component*> { &shiftKnob1, &shiftKnob2, &gainKnob, &band1Button,
+                                                                    &band2Button, &bypassButton, &hiResButton })
+        control->setLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void NUVEL37AudioProcessorEditor::styleKnob (juce::Slider& knob, juce::Colour fill)
+{
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::TextBoxBelow, false, 72, 20);
+    knob.setDoubleClickReturnValue (true, 0.0);
+    knob.setColour (juce::Slider::textBoxTextColourId, Theme::ink);
+    knob.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    knob.setColour (juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setLookAndFeel (&glowLookAndFeel);
+    knob.setRepaintsOnMouseActivity (true);
+    knob.setColour (juce::Slider::rotarySliderFillColourId, fill);
+}
+
+void NUVEL37AudioProcessorEditor::styleBandButton (juce::TextButton& button, juce::Colour bandColour)
+{
+    button.setClickingTogglesState (true);
+    button.setLookAndFeel (&glowLookAndFeel);
+    button.getProperties().set ("chipFill", true);
+    button.setColour (juce::TextButton::buttonOnColourId, bandColour);
+    button.setColour (juce::TextButton::textColourOffId, Theme::ink.withAlpha ((juce::uint8) 0x73));
+    button.setColour (juce::TextButton::textColourOnId, Theme::well);
+}
+
+void NUVEL37AudioProcessorEditor::styleHeaderButton (juce::TextButton& button)
+{
+    button.setClickingTogglesState (true);
+    button.getProperties().set ("matte", true);
+    button.setLookAndFeel (&glowLookAndFeel);
+}
+
+void NUVEL37AudioProcessorEditor::styleGainLabel()
+{
+    gainLabel.setText ("OUTPUT", juce::dontSendNotification);
+    gainLabel.setFont (Theme::sans (11.0f, false).withExtraKerningFactor (0.22f));
+    gainLabel.setJustificationType (juce::Justification::centred);
+    gainLabel.setColour (juce::Label::textColourId, Theme::muted);
+}
+
+// Everything but the canvas moves into it, keeping its stacking order and visibility.
+void NUVEL37AudioProcessorEditor::moveContentIntoCanvas()
+{
+    juce::Array<juce::Component*> content;
+    for (auto* child : getChildren())
+        if (child != &zoomCanvas)
+            content.add (child);
+
+    for (auto* child : content)
+        zoomCanvas.addChildComponent (child);
+}
+
+void NUVEL37AudioProcessorEditor::setUpScaling()
+{
+    // Read before the size limits go in: installing them resizes the editor, and every resize stores
+    // the scale it lands on.
+    const auto stored = processorRef.apvts.state.getProperty (kUiScaleProperty, 1.0);
+    const auto initialScale = juce::jlimit (kMinScale, kMaxScale, (float) (double) stored);
+
+    setResizable (true, true);
+    setResizeLimits (kDesignWidth, kDesignHeight, juce::roundToInt (kDesignWidth * kMaxScale),
+                     juce::roundToInt (kDesignHeight * kMaxScale));
+    getConstrainer()->setFixedAspectRatio ((double) kDesignWidth / (double) kDesignHeight);
+
+    for (auto* child : getChildren())
+        if (auto* corner = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            corner->setLookAndFeel (&glowLookAndFeel);
+
+    setSize (juce::roundToInt ((float) kDesignWidth * initialScale),
+             juce::roundToInt ((float) kDesignHeight * initialScale));
+}
+
+//==============================================================================
+void NUVEL37AudioProcessorEditor::resized()
+{
+    applyScale();
+    layOutContent();
+}
+
+void NUVEL37AudioProcessorEditor::applyScale()
+{
+    currentScale = (float) getWidth() / (float) kDesignWidth;
+    zoomCanvas.setTransform (juce::AffineTransform::scale (currentScale));
+    zoomCanvas.setBounds (0, 0, kDesignWidth, kDesignHeight);
+    spectrumDisplay.renderScale = currentScale;
+    processorRef.apvts.state.setProperty (kUiScaleProperty, (double) currentScale, nullptr);
+}
+
+// Design units; the canvas transform does all the scaling.
+void NUVEL37AudioProcessorEditor::layOutContent()
+{
+    spectrumDisplay.setBounds (6, 32, 668, 251);
+    shiftKnob1.setBounds (165, 297, 90, 112);
+    band1Button.setBounds (161, 394, 98, 54);
+    shiftKnob2.setBounds (295, 297, 90, 112);
+    band2Button.setBounds (291, 394, 98, 54);
+    gainKnob.setBounds (425, 297, 90, 112);
+    gainLabel.setBounds (425, 413, 90, 16);
+    hiResButton.setBounds (512, 4, 80, 20);
+    // The bounds leave the glow pad of 10 around the body, which then lines up with HI-RES.
+    bypassButton.setBounds (588, -6, 92, 40);
+    bypassVeil.setBounds (0, kHeaderHeight, kDesignWidth, kDesignHeight - kHeaderHeight);
+}
+
+//==============================================================================
+void NUVEL37AudioProcessorEditor::timerCallback()
+{
+    bypassVeil.setVisible (isOn (processorRef.apvts.getRawParameterValue (ParamIds::bypass)));
+    updateKnobFill (shiftKnob1, ParamIds::band1On, kBand1Colour);
+    updateKnobFill (shiftKnob2, ParamIds::band2On, kBand2Colour);
+}
+
+void NUVEL37AudioProcessorEditor::updateKnobFill (juce::Slider& knob, const char* bandOnId, juce::Colour bandColour)
+{
+    const auto fill = isOn (processorRef.apvts.getRawParameterValue (bandOnId)) ? bandColour : Theme::faint;
+    if (knob.findColour (juce::Slider::rotarySliderFillColourId) == fill)
+        return;
+
+    knob.setColour (juce::Slider::rotarySliderFillColourId, fill);
+    knob.repaint();
+}
+
+int NUVEL37AudioProcessorEditor::getControlParameterIndex (juce::Component& component)
+{
+    const std::pair<const juce::Component*, const char*> controls[] {
+        { &shiftKnob1, ParamIds::shiftSemitones }, { &shiftKnob2, ParamIds::shiftSemitones2 },
+        { &gainKnob, ParamIds::outputGain },       { &band1Button, ParamIds::band1On },
+        { &band2Button, ParamIds::band2On },       { &bypassButton, ParamIds::bypass },
+        { &hiResButton, ParamIds::highRes },       { &spectrumDisplay, spectrumDisplay.activeParamId },
+    };
+
+    for (const auto& [control, paramId] : controls)
+        if (isInside (*control, component))
+            return parameterIndex (paramId);
+
+    return -1;
+}
+
+int NUVEL37AudioProcessorEditor::parameterIndex (const char* paramId) const
+{
+    if (paramId == nullptr)
+        return -1;
+
+    auto* parameter = processorRef.apvts.getParameter (paramId);
+    return parameter != nullptr ? parameter->getParameterIndex() : -1;
+}
+
+//==============================================================================
 void NUVEL37AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff0a0e24));
+    // Shows only where the scaled canvas falls short of the window, a sliver at most.
+    g.fillAll (Theme::paper);
+}
+
+void NUVEL37AudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (Theme::paperBright, 0.0f, 0.0f, Theme::paper, 0.0f, (float) kDesignHeight,
+                                             false));
+    g.fillAll();
+
+    g.setGradientFill (juce::ColourGradient (Theme::accent.withAlpha ((juce::uint8) 0x0f), 340.0f, -44.0f,
+                                             juce::Colours::transparentBlack, 340.0f, 272.8f, true));
+    g.fillRect (0, 0, kDesignWidth, kDesignHeight);
+
+    paintGrain (g);
+    paintHeader (g);
+    paintCaptions (g);
+}
+
+// One texture pixel per window pixel keeps the grain the same size on screen at every scale.
+void NUVEL37AudioProcessorEditor::paintGrain (juce::Graphics& g)
+{
+    const auto scale = juce::jmax (1.0f, currentScale);
+    const auto width = juce::roundToInt ((float) kDesignWidth * scale);
+    const auto height = juce::roundToInt ((float) kDesignHeight * scale);
+
+    if (noiseTexture.getWidth() != width || noiseTexture.getHeight() != height)
+        noiseTexture = makeGrain (width, height);
+
+    if (noiseTexture.isValid())
+        g.drawImage (noiseTexture, juce::Rectangle<float> (0.0f, 0.0f, (float) kDesignWidth, (float) kDesignHeight));
+}
+
+void NUVEL37AudioProcessorEditor::paintHeader (juce::Graphics& g)
+{
+    g.setColour (Theme::panel);
+    g.fillRect (0, 0, kDesignWidth, kHeaderHeight);
+    g.setColour (Theme::line);
+    g.fillRect (juce::Rectangle<float> (0.0f, (float) kHeaderHeight, (float) kDesignWidth, 1.0f));
+
+    juce::ColourGradient title (Theme::accentBright, 0.0f, 5.0f, Theme::accentDeep, 0.0f, 25.0f, false);
+    title.addColour (0.52, Theme::accent);
+    g.setGradientFill (title);
+    g.setFont (Theme::sans (16.0f, true).withExtraKerningFactor (0.18f));
+    g.drawText ("NUVEL", juce::Rectangle<int> (0, 0, kDesignWidth, kHeaderHeight), juce::Justification::centred, true);
+}
+
+void NUVEL37AudioProcessorEditor::paintCaptions (juce::Graphics& g)
+{
+    g.setColour (Theme::accent);
+    g.setFont (Theme::mono (13.0f, false));
+    g.drawText (JucePlugin_Manufacturer, juce::Rectangle<int> (8, 420, 100, 16), juce::Justification::left, false);
+
+    g.setColour (Theme::faint);
+    g.setFont (Theme::mono (10.0f, false));
+    g.drawText (juce::String ("ver") + JucePlugin_VersionString, juce::Rectangle<int> (608, 420, 64, 16),
+                juce::Justification::right, false);
 }

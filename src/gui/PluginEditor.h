@@ -1,20 +1,89 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
+#include "gui/BypassVeil.h"
+#include "gui/GlowLookAndFeel.h"
+#include "gui/SpectrumDisplay.h"
+#include "gui/ZoomCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The plug-in's editor window. */
-class NUVEL37AudioProcessorEditor : public juce::AudioProcessorEditor
+/**
+    The plug-in's editor window. All content lives in zoomCanvas, laid out once in a fixed 680 x 440
+    design space; resizing only changes the canvas's scale, so the window grows as one picture.
+*/
+class NUVEL37AudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::Timer
 {
 public:
     explicit NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor& processor);
     ~NUVEL37AudioProcessorEditor() override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
+    int getControlParameterIndex (juce::Component& component) override;
+
+    /** Shows the bypass veil and dims the shift knobs of switched-off bands. */
+    void timerCallback() override;
+
+    /** The cached background grain, for tests and tools that check it is reused. */
+    const juce::Image& grainTexture() const noexcept { return noiseTexture; }
+
+    static constexpr int kDesignWidth = 680;
+    static constexpr int kDesignHeight = 440;
+    static constexpr float kMinScale = 1.0f;
+    static constexpr float kMaxScale = 1.5f;
 
 private:
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+
+    // Declaration order is construction order: each attachment follows the controls it binds so that
+    // it goes first on destruction, and the look-and-feel follows every control that uses it.
+    ZoomCanvas zoomCanvas;
+    float currentScale = 1.0f;
     NUVEL37AudioProcessor& processorRef;
+    SpectrumDisplay spectrumDisplay;
+
+    juce::Slider shiftKnob1;
+    juce::TextButton band1Button { "BAND 1" };
+    SliderAttachment shiftAttachment1;
+    ButtonAttachment band1Attachment;
+
+    juce::Slider shiftKnob2;
+    juce::TextButton band2Button { "BAND 2" };
+    SliderAttachment shiftAttachment2;
+    ButtonAttachment band2Attachment;
+
+    juce::Slider gainKnob;
+    juce::Label gainLabel;
+    SliderAttachment gainAttachment;
+
+    juce::TextButton bypassButton { "BYPASS" };
+    ButtonAttachment bypassAttachment;
+    juce::TextButton hiResButton { "HI-RES" };
+    ButtonAttachment hiResAttachment;
+
+    GlowLookAndFeel glowLookAndFeel;
+    juce::Image noiseTexture;
+    BypassVeil bypassVeil;
+
+    void styleKnob (juce::Slider& knob, juce::Colour fill);
+    void styleBandButton (juce::TextButton& button, juce::Colour bandColour);
+    void styleHeaderButton (juce::TextButton& button);
+    void styleGainLabel();
+    void moveContentIntoCanvas();
+    void setUpScaling();
+    void applyScale();
+    void layOutContent();
+
+    void paintBackground (juce::Graphics& g);
+    void paintGrain (juce::Graphics& g);
+    void paintHeader (juce::Graphics& g);
+    void paintCaptions (juce::Graphics& g);
+
+    void updateKnobFill (juce::Slider& knob, const char* bandOnId, juce::Colour bandColour);
+    int parameterIndex (const char* paramId) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NUVEL37AudioProcessorEditor)
 };
