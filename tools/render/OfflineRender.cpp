@@ -1,0 +1,93 @@
+#include "OfflineRender.h"
+
+#include "RenderErrors.h"
+
+#include "core/PluginProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+void prepare (NUVEL37AudioProcessor& processor, double sampleRate, int blockSize)
+{
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+/** Fills the block with the next input samples, and with silence once the input has run out. */
+void readInputBlock (juce::AudioFormatReader& input, juce::AudioBuffer<float>& block, juce::int64 position)
+{
+    const auto available = std::clamp<juce::int64> (input.lengthInSamples - position, 0, block.getNumSamples());
+    const int toRead = static_cast<int> (available);
+
+    if (toRead > 0 && ! input.read (&block, 0, toRead, position, true, true))
+        throw RenderError ("reading the input failed at sample " + std::to_string (position));
+
+    block.clear (toRead, block.getNumSamples() - toRead);
+}
+
+/** Passes on the part of a processed block that falls inside [first, end) of the output stream. */
+void deliver (const juce::AudioBuffer<float>& block, juce::int64 blockStart, juce::int64 first, juce::int64 end,
+              const OutputSink& sink)
+{
+    const auto from = std::max (blockStart, first);
+    const auto to = std::min (blockStart + block.getNumSamples(), end);
+    if (to > from)
+        sink (block, static_cast<int> (from - blockStart), static_cast<int> (to - from));
+}
+} // namespace
+
+void configureLayout (NUVEL37AudioProcessor& processor, int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+        throw RenderError ("the processor refused a " + set.getDescription().toStdString() + " layout");
+}
+
+RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
+                             juce::AudioFormatReader& input,
+                             const RenderSettings& settings,
+                             const OutputSink& sink,
+                             const ProgressCallback& progress)
+{
+    const int numChannels = static_cast<int> (input.numChannels);
+    configureLayout (processor, numChannels);
+    prepare (processor, input.sampleRate, settings.blockSize);
+
+    juce::AudioBuffer<float> block (numChannels, settings.blockSize);
+    juce::MidiBuffer midi;
+    RenderSummary summary;
+
+    // The latency is only final after the first block: switching to Hi-Res happens there.
+    juce::int64 streamLength = -1;
+    juce::int64 skipped = 0;
+
+    for (juce::int64 position = 0; streamLength < 0 || position < streamLength;)
+    {
+        const auto remaining = streamLength < 0 ? settings.blockSize : streamLength - position;
+        const int numSamples = static_cast<int> (std::min<juce::int64> (settings.blockSize, remaining));
+        block.setSize (numChannels, numSamples, false, false, true);
+
+        readInputBlock (input, block, position);
+        processor.processBlock (block, midi);
+
+        if (streamLength < 0)
+        {
+            summary.latency = processor.getLatencySamples();
+            streamLength = input.lengthInSamples + summary.latency;
+            skipped = settings.keepLatency ? 0 : summary.latency;
+        }
+
+        deliver (block, position, skipped, streamLength, sink);
+        position += numSamples;
+        if (progress)
+            progress (static_cast<double> (std::min (position, streamLength)) / static_cast<double> (std::max<juce::int64> (streamLength, 1)));
+    }
+
+    summary.outputLength = streamLength - skipped;
+    return summary;
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "CommandLine.h"
+#include "Reporter.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+class NUVEL37AudioProcessor;
+
+/** Checks every assignment against the processor's parameters and sets them as a host would:
+    by identifier, in plain units, limited to the parameter's range (with a warning).
+    Throws RenderError before changing anything if any assignment is bad. */
+void applyAssignments (NUVEL37AudioProcessor& processor,
+                       const std::vector<ParameterAssignment>& assignments,
+                       const Reporter& reporter);
+
+/** Sets the processor's audition flags. */
+void applySolo (NUVEL37AudioProcessor& processor, SoloChoice solo);
+
+/** Restores a state block from a file; a file that is not such a block is an error, not ignored. */
+void loadStateFile (NUVEL37AudioProcessor& processor, const std::filesystem::path& file);
+
+/** The processor's state block, as the plug-in saves it. */
+std::string saveStateBlock (NUVEL37AudioProcessor& processor);
+
+/** One line per parameter: identifier, name, range, default and current value. */
+std::string describeParameters (NUVEL37AudioProcessor& processor);
