@@ -55,7 +55,9 @@ float levelToY (float level, float height) noexcept
 float displayLevel (float magnitude, int fftSize, float binHz) noexcept
 {
     const float m = magnitude / static_cast<float> (fftSize);
-    const float db = m > 0.0f ? std::max (20.0f * std::log10 (m), -100.0f) : -100.0f;
+    // The ceiling lies far above the top edge; it only keeps an infinite magnitude (an Inf burst in
+    // the input) from staying in the smoothed levels for good.
+    const float db = m > 0.0f ? juce::jlimit (-100.0f, 100.0f, 20.0f * std::log10 (m)) : -100.0f;
     float level = db + 15.0f;
 
     // Music falls off towards the top; lifting 4.5 dB per octave above 200 Hz shows it flatter.

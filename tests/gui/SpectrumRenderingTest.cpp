@@ -212,3 +212,10 @@ TEST_F (SpectrumRendering, CurveRisesWhereTheSpectrumIsLoud)
 
     EXPECT_GT (image.getPixelAt (peakX, y).getBrightness(), image.getPixelAt (quietX, y).getBrightness() + 0.1f);
 }
+
+TEST (SpectrumScaleLevels, NonFiniteMagnitudesGiveFiniteLevels)
+{
+    // An Inf or NaN burst in the input reaches the feed; the smoothed curve must recover afterwards.
+    for (const float magnitude : { INFINITY, NAN, -1.0f, 0.0f })
+        EXPECT_TRUE (std::isfinite (SpectrumScale::displayLevel (magnitude, 1024, 1000.0f))) << magnitude;
+}
