@@ -1,0 +1,110 @@
+#include "EditorSnapshot.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <limits>
+
+namespace
+{
+constexpr int kBlockSize = 512;
+
+// The analyser keeps 80 % of its old level at every conversion, so after 120 conversions what it
+// showed before the clip has faded to far below a pixel.
+constexpr int kSettlingConversions = 120;
+
+SpectrumDisplay* findDisplay (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* display = dynamic_cast<SpectrumDisplay*> (child))
+            return display;
+        if (auto* nested = findDisplay (*child))
+            return nested;
+    }
+    return nullptr;
+}
+
+/** Copies samples [start, start + count) of the clip into every channel of the block; a mono clip
+    feeds both channels, extra clip channels are left out. */
+void fillBlock (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& clip, int start, int count)
+{
+    block.setSize (block.getNumChannels(), count, false, false, true);
+    for (int channel = 0; channel < block.getNumChannels(); ++channel)
+        block.copyFrom (channel, 0, clip, juce::jmin (channel, clip.getNumChannels() - 1), start, count);
+}
+} // namespace
+
+AudioClip readAudioFile (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        throw SnapshotError (("cannot read audio from '" + file.getFullPathName() + "'").toStdString());
+    if (reader->lengthInSamples <= 0 || reader->numChannels == 0 || reader->sampleRate <= 0.0)
+        throw SnapshotError (("'" + file.getFullPathName() + "' holds no audio").toStdString());
+    if (reader->lengthInSamples > std::numeric_limits<int>::max())
+        throw SnapshotError (("'" + file.getFullPathName() + "' is too long").toStdString());
+
+    AudioClip clip;
+    clip.sampleRate = reader->sampleRate;
+    clip.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    if (! reader->read (&clip.samples, 0, clip.samples.getNumSamples(), 0, true, true))
+        throw SnapshotError (("reading '" + file.getFullPathName() + "' failed").toStdString());
+    return clip;
+}
+
+void loadStateFile (NUVEL37AudioProcessor& processor, const juce::File& file)
+{
+    juce::MemoryBlock block;
+    if (! file.loadFileAsData (block))
+        throw SnapshotError (("cannot read the state file '" + file.getFullPathName() + "'").toStdString());
+    processor.setStateInformation (block.getData(), (int) block.getSize());
+}
+
+void playIntoEditor (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor, const AudioClip& clip)
+{
+    auto* display = findDisplay (editor);
+    if (display == nullptr)
+        throw SnapshotError ("the editor has no analyser");
+
+    processor.setNonRealtime (true); // no wall-clock stalls between offline blocks
+    processor.prepareToPlay (clip.sampleRate, kBlockSize);
+
+    const auto channels = processor.getTotalNumInputChannels();
+    juce::AudioBuffer<float> block (channels, kBlockSize);
+    juce::MidiBuffer midi;
+    const auto length = clip.samples.getNumSamples();
+
+    int position = 0;
+    int conversions = 0;
+    for (int played = 0; played < length || conversions < kSettlingConversions; played += block.getNumSamples())
+    {
+        fillBlock (block, clip.samples, position, juce::jmin (kBlockSize, length - position));
+        processor.processBlock (block, midi);
+        display->timerCallback();
+        ++conversions;
+        position = (position + block.getNumSamples()) % length;
+    }
+
+    editor.timerCallback();
+}
+
+juce::Image renderEditor (NUVEL37AudioProcessorEditor& editor)
+{
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+
+void writePng (const juce::Image& image, const juce::File& file)
+{
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat format;
+    if (! format.writeImageToStream (image, png))
+        throw SnapshotError ("encoding the PNG failed");
+
+    // Write to a temporary file first so a failed run never leaves half a picture behind.
+    juce::TemporaryFile temporary (file);
+    if (! temporary.getFile().replaceWithData (png.getData(), png.getDataSize()) || ! temporary.overwriteTargetFileWithTemporary())
+        throw SnapshotError (("cannot write '" + file.getFullPathName() + "'").toStdString());
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "gui/PluginEditor.h"
+
+#include <stdexcept>
+
+/** A file that cannot be read or written; the message says which and why. */
+struct SnapshotError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+struct AudioClip
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 48000.0;
+};
+
+/** Reads any format JUCE's basic readers know (WAV, AIFF, FLAC, Ogg). */
+AudioClip readAudioFile (const juce::File& file);
+
+/** Restores a stored plug-in state from a file, as a host restoring a project would. */
+void loadStateFile (NUVEL37AudioProcessor& processor, const juce::File& file);
+
+/** Plays the clip through the processor, looping it if it is short, and lets the editor's analyser
+    convert a frame after every block until its smoothed curve has settled. */
+void playIntoEditor (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor, const AudioClip& clip);
+
+/** The editor painted at its current size, one image pixel per window pixel. */
+juce::Image renderEditor (NUVEL37AudioProcessorEditor& editor);
+
+void writePng (const juce::Image& image, const juce::File& file);
