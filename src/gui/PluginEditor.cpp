@@ -3,6 +3,8 @@
 #include "gui/BandColours.h"
 #include "gui/Theme.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int kTimerPeriodMs = 33;
@@ -166,12 +168,19 @@ void NUVEL37AudioProcessorEditor::moveContentIntoCanvas()
         zoomCanvas.addChildComponent (child);
 }
 
+// A stored text such as "nan" parses to NaN, which clamping would pass straight through into the
+// window size; it counts as unreadable, like any other text that is not a number.
+float NUVEL37AudioProcessorEditor::readStoredScale() const
+{
+    const auto stored = (float) (double) processorRef.apvts.state.getProperty (kUiScaleProperty, 1.0);
+    return std::isnan (stored) ? kMinScale : juce::jlimit (kMinScale, kMaxScale, stored);
+}
+
 void NUVEL37AudioProcessorEditor::setUpScaling()
 {
     // Read before the size limits go in: installing them resizes the editor, and every resize stores
     // the scale it lands on.
-    const auto stored = processorRef.apvts.state.getProperty (kUiScaleProperty, 1.0);
-    const auto initialScale = juce::jlimit (kMinScale, kMaxScale, (float) (double) stored);
+    const auto initialScale = readStoredScale();
 
     setResizable (true, true);
     setResizeLimits (kDesignWidth, kDesignHeight, juce::roundToInt (kDesignWidth * kMaxScale),

@@ -73,6 +73,7 @@ private:
     void styleHeaderButton (juce::TextButton& button);
     void styleGainLabel();
     void moveContentIntoCanvas();
+    float readStoredScale() const;
     void setUpScaling();
     void applyScale();
     void layOutContent();
