@@ -5,6 +5,8 @@
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 namespace
 {
@@ -26,6 +28,43 @@ void readInputBlock (juce::AudioFormatReader& input, juce::AudioBuffer<float>& b
 
     block.clear (toRead, block.getNumSamples() - toRead);
 }
+
+/** Delays the channels the processor leaves undelayed (beyond the first two) by the latency, so
+    that cutting the latency off the front lines every channel up with the input again. */
+class ExtraChannelDelay
+{
+public:
+    ExtraChannelDelay (int numChannels, int latency)
+        : lines (static_cast<size_t> (std::max (numChannels - kDelayedChannels, 0)),
+                 std::vector<float> (static_cast<size_t> (latency), 0.0f))
+    {
+    }
+
+    void process (juce::AudioBuffer<float>& block)
+    {
+        if (lines.empty() || lines.front().empty())
+            return;
+
+        const auto length = lines.front().size();
+        size_t position = 0;
+        for (size_t line = 0; line < lines.size(); ++line)
+        {
+            float* samples = block.getWritePointer (kDelayedChannels + static_cast<int> (line));
+            position = writePosition;
+            for (int i = 0; i < block.getNumSamples(); ++i)
+            {
+                std::swap (samples[i], lines[line][position]);
+                position = (position + 1) % length;
+            }
+        }
+        writePosition = position;
+    }
+
+private:
+    static constexpr int kDelayedChannels = 2;
+    std::vector<std::vector<float>> lines;
+    size_t writePosition = 0;
+};
 
 /** Passes on the part of a processed block that falls inside [first, end) of the output stream. */
 void deliver (const juce::AudioBuffer<float>& block, juce::int64 blockStart, juce::int64 first, juce::int64 end,
@@ -65,6 +104,7 @@ RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
     // The latency is only final after the first block: switching to Hi-Res happens there.
     juce::int64 streamLength = -1;
     juce::int64 skipped = 0;
+    std::optional<ExtraChannelDelay> alignExtraChannels;
 
     for (juce::int64 position = 0; streamLength < 0 || position < streamLength;)
     {
@@ -80,7 +120,11 @@ RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
             summary.latency = processor.getLatencySamples();
             streamLength = input.lengthInSamples + summary.latency;
             skipped = settings.keepLatency ? 0 : summary.latency;
+            if (! settings.keepLatency)
+                alignExtraChannels.emplace (numChannels, summary.latency);
         }
+        if (alignExtraChannels)
+            alignExtraChannels->process (block);
 
         deliver (block, position, skipped, streamLength, sink);
         position += numSamples;

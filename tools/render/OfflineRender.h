@@ -30,7 +30,8 @@ void configureLayout (NUVEL37AudioProcessor& processor, int numChannels);
 
 /** Runs the whole input through the processor offline, block by block, then feeds silence until
     the last input sample has come out. Without keepLatency the first `latency` output samples are
-    dropped, so the output has the input's length and timing. */
+    dropped, so the output has the input's length and timing; channels beyond the first two, which
+    the processor passes undelayed, are delayed to match before that cut. */
 RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
                              juce::AudioFormatReader& input,
                              const RenderSettings& settings,
