@@ -1,6 +1,8 @@
 #include "core/StoredState.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -8,6 +10,261 @@ const juce::Identifier kIdProperty { "id" };
 const juce::Identifier kValueProperty { "value" };
 const juce::Identifier kParamType { "PARAM" };
 
+// A real state nests two levels deep. JUCE's XML reader recurses once per level, so a hostile block
+// nested a hundred thousand levels deep would overflow the host's stack before the reader could fail.
+constexpr int kMaxElementNesting = 64;
+
+constexpr juce::uint32 kStateMagic = 0x21324356; // "VC2!", as AudioProcessor::copyXmlToBinary writes it
+
+//==============================================================================
+/** The XML text of a state block exactly as AudioProcessor::getXmlFromBinary would read it: the
+    length field is trusted only up to the end of the block, and the text stops at a zero byte.
+    Empty when the block has no document. */
+std::string_view documentText (const void* data, int sizeInBytes)
+{
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != kStateMagic)
+        return {};
+
+    const auto declared = static_cast<int> (juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4)));
+    if (declared <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto available = static_cast<size_t> (std::min (sizeInBytes - 8, declared));
+    const auto* zero = static_cast<const char*> (std::memchr (text, 0, available));
+    return { text, zero != nullptr ? static_cast<size_t> (zero - text) : available };
+}
+
+bool isXmlSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
+
+bool isXmlNameChar (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+        || c == '_' || c == '-' || c == ':' || c == '.';
+}
+
+/** A forward-only reader over the document text. Every read either consumes what it expects and
+    returns true, or returns false and leaves the reader somewhere unspecified. */
+struct XmlCursor
+{
+    std::string_view rest;
+
+    bool atEnd() const noexcept { return rest.empty(); }
+    char peek (size_t ahead = 0) const noexcept { return ahead < rest.size() ? rest[ahead] : '\0'; }
+    bool startsWith (std::string_view prefix) const noexcept { return rest.substr (0, prefix.size()) == prefix; }
+    void advance (size_t n = 1) noexcept { rest.remove_prefix (std::min (n, rest.size())); }
+
+    bool skipPast (std::string_view opening, std::string_view closing) noexcept
+    {
+        advance (opening.size());
+        const auto at = rest.find (closing);
+        if (at == std::string_view::npos)
+            return false;
+        advance (at + closing.size());
+        return true;
+    }
+
+    void skipSpace() noexcept
+    {
+        while (isXmlSpace (peek()))
+            advance();
+    }
+
+    bool readName() noexcept
+    {
+        size_t n = 0;
+        while (isXmlNameChar (peek (n)))
+            ++n;
+        advance (n);
+        return n > 0;
+    }
+
+    /** One to maxDigits digits and the closing ';'. */
+    bool readCharacterCode (bool hex, size_t maxDigits) noexcept
+    {
+        auto isDigit = [hex] (char c)
+        {
+            return (c >= '0' && c <= '9') || (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+        };
+
+        size_t n = 0;
+        while (n < maxDigits && isDigit (peek (n)))
+            ++n;
+        if (n == 0 || peek (n) != ';')
+            return false;
+        advance (n + 1);
+        return true;
+    }
+
+    bool startsWithIgnoringCase (std::string_view prefix) const noexcept
+    {
+        if (rest.size() < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (juce::CharacterFunctions::toLowerCase (static_cast<juce::juce_wchar> (rest[i])) != static_cast<juce::juce_wchar> (prefix[i]))
+                return false;
+        return true;
+    }
+
+    /** Only the escapes that JUCE writes. The reader would take any other "&...;" as an entity
+        name, and one that starts with '<' it parses again as elements, out of our sight. */
+    bool readEntity() noexcept
+    {
+        advance(); // '&'
+        for (const std::string_view named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            if (startsWithIgnoringCase (named))
+            {
+                advance (named.size());
+                return true;
+            }
+        }
+        if (peek() != '#')
+            return false;
+        if (peek (1) == 'x' || peek (1) == 'X')
+        {
+            advance (2);
+            return readCharacterCode (true, 8);
+        }
+        advance();
+        return readCharacterCode (false, 12);
+    }
+
+    bool readQuoted() noexcept
+    {
+        const char quote = peek();
+        advance();
+        while (! atEnd() && peek() != quote)
+        {
+            if (peek() != '&')
+                advance();
+            else if (! readEntity())
+                return false;
+        }
+        if (atEnd())
+            return false;
+        advance();
+        return true;
+    }
+
+    bool readAttribute() noexcept
+    {
+        if (! readName())
+            return false;
+        skipSpace();
+        if (peek() != '=')
+            return false;
+        advance();
+        skipSpace();
+        return (peek() == '"' || peek() == '\'') && readQuoted();
+    }
+
+    /** "<name attr='v' ...>" or "<name .../>"; sets selfClosing for the latter. */
+    bool readOpenTag (bool& selfClosing) noexcept
+    {
+        advance(); // '<'
+        if (! readName())
+            return false;
+
+        for (;;)
+        {
+            skipSpace();
+            if (startsWith ("/>"))
+            {
+                advance (2);
+                selfClosing = true;
+                return true;
+            }
+            if (peek() == '>')
+            {
+                advance();
+                selfClosing = false;
+                return true;
+            }
+            if (! readAttribute())
+                return false;
+        }
+    }
+
+    bool readCloseTag() noexcept
+    {
+        advance (2); // "</"
+        if (! readName())
+            return false;
+        skipSpace();
+        if (peek() != '>')
+            return false;
+        advance();
+        return true;
+    }
+};
+
+/** Walks the document without recursion, in the plain subset of XML that JUCE writes (elements,
+    quoted attributes, text, the standard escapes, comments, CDATA, processing instructions), and
+    says whether it stays within that subset and kMaxElementNesting levels. Within the subset JUCE's
+    reader sees the same elements, so it can recurse no deeper than counted here. Anything else,
+    such as a DOCTYPE with entity definitions, is refused: no valid state contains it. */
+bool isPlainShallowXml (std::string_view text)
+{
+    XmlCursor cursor { text };
+    int depth = 0;
+
+    while (! cursor.atEnd())
+    {
+        if (cursor.peek() == '&')
+        {
+            if (! cursor.readEntity())
+                return false;
+            continue;
+        }
+        if (cursor.peek() != '<')
+        {
+            cursor.advance();
+            continue;
+        }
+
+        if (cursor.startsWith ("<!--"))
+        {
+            if (! cursor.skipPast ("<!--", "-->"))
+                return false;
+        }
+        else if (cursor.startsWith ("<![CDATA["))
+        {
+            if (! cursor.skipPast ("<![CDATA[", "]]>"))
+                return false;
+        }
+        else if (cursor.startsWith ("<?"))
+        {
+            if (! cursor.skipPast ("<?", "?>"))
+                return false;
+        }
+        else if (cursor.peek (1) == '!')
+        {
+            return false;
+        }
+        else if (cursor.peek (1) == '/')
+        {
+            if (! cursor.readCloseTag())
+                return false;
+            if (--depth <= 0)
+                return true; // the reader stops after the root element
+        }
+        else
+        {
+            bool selfClosing = false;
+            if (! cursor.readOpenTag (selfClosing) || depth + 1 > kMaxElementNesting)
+                return false;
+            if (! selfClosing)
+                ++depth;
+            else if (depth == 0)
+                return true;
+        }
+    }
+
+    return true; // unterminated: the reader fails on it, having gone no deeper than counted
+}
+
+//==============================================================================
 bool hasChildFor (const juce::ValueTree& tree, const juce::String& paramId)
 {
     return tree.getChildWithProperty (kIdProperty, paramId).isValid();
@@ -52,7 +309,7 @@ void saveParameterState (juce::AudioProcessorValueTreeState& apvts, juce::Memory
 
 void restoreParameterState (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
 {
-    if (data == nullptr)
+    if (data == nullptr || ! isPlainShallowXml (documentText (data, sizeInBytes)))
         return;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

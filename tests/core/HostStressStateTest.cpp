@@ -1,0 +1,135 @@
+#include "support/ProcessorHelpers.h"
+
+#include <gtest/gtest.h>
+
+// State blocks that a broken or hostile host may hand over. JUCE's XML reader recurses once per
+// element level, so the restore has to refuse deep documents before they reach it.
+using namespace testing_support;
+
+namespace
+{
+juce::MemoryBlock blockFor (const juce::String& document)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (document.getNumBytesAsUTF8()));
+    out.write (document.toRawUTF8(), document.getNumBytesAsUTF8());
+    out.writeByte (0);
+    out.flush();
+    return block;
+}
+
+void restore (NUVEL37AudioProcessor& p, const juce::MemoryBlock& block)
+{
+    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+}
+
+juce::String repeated (const char* piece, int times)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < times; ++i)
+        out << piece;
+    return out.toString();
+}
+
+/** A document that sets lowFreq to 640 Hz, with its root holding `depth` levels of elements in all. */
+juce::String nestedDocument (int depth)
+{
+    const int inner = depth - 1;
+    return "<Parameters><PARAM id=\"lowFreq\" value=\"640\"/>" + repeated ("<x>", inner - 1)
+           + (inner > 0 ? "<x/>" : "") + repeated ("</x>", inner - 1) + "</Parameters>";
+}
+
+constexpr float kUntouched = 250.0f;
+
+std::unique_ptr<NUVEL37AudioProcessor> processorWithLowFreqMoved()
+{
+    auto p = std::make_unique<NUVEL37AudioProcessor>();
+    setParam (*p, "lowFreq", kUntouched);
+    return p;
+}
+} // namespace
+
+TEST (HostileState, NestingIsReadUpToSixtyFourLevelsAndRefusedBeyond)
+{
+    struct Case { int depth; float expected; };
+    for (const auto& c : { Case { 2, 640.0f }, Case { 64, 640.0f }, Case { 65, kUntouched } })
+    {
+        SCOPED_TRACE (c.depth);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, blockFor (nestedDocument (c.depth)));
+        EXPECT_EQ (getParam (*p, "lowFreq"), c.expected);
+    }
+}
+
+TEST (HostileState, DeepDocumentsAreIgnoredWithoutOverflowingTheStack)
+{
+    constexpr int kDeep = 100000;
+    struct Case { const char* name; juce::String document; };
+    const Case cases[] = {
+        { "plain elements", "<Parameters>" + repeated ("<x>", kDeep) },
+        { "closed again", nestedDocument (kDeep) },
+        // A counter that looked for "/>" without reading quotes would take these for empty elements.
+        { "quoted '/>' in attributes", "<Parameters>" + repeated ("<x a=\"/>\">", kDeep) },
+        // The reader takes "&...;" up to the next ';' as an entity name and, when that name starts
+        // with '<', parses it again as elements: here it swallows the comment opener, so the
+        // elements that seem commented out are read for real.
+        { "entity swallowing a comment opener", "<Parameters>&<!--;" + repeated ("<x>", kDeep) + "-->" },
+        // Entities defined in a DOCTYPE expand into elements, and into themselves.
+        { "self-referencing entity", "<!DOCTYPE Parameters [<!ENTITY a \"<x>&a;</x>\">]><Parameters>&a;</Parameters>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, blockFor (c.document));
+        EXPECT_EQ (getParam (*p, "lowFreq"), kUntouched);
+    }
+}
+
+TEST (HostileState, EverythingJuceWritesIsStillRead)
+{
+    // Escapes, comments, CDATA, processing instructions and odd spacing are all part of ordinary XML:
+    // the nesting check must not refuse them.
+    const char* const documents[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters note="a&amp;b&lt;c&gt;d&quot;e&apos;f&#10;g&#x41;"><PARAM id="lowFreq" value="640"/></Parameters>)",
+        "<!-- saved by hand --><Parameters>\n  <PARAM id = 'lowFreq'\tvalue='640' />\n  <?note x?><![CDATA[<<<]]>text &AMP; more\n</Parameters >",
+    };
+
+    for (const auto* document : documents)
+    {
+        SCOPED_TRACE (document);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, blockFor (document));
+        EXPECT_EQ (getParam (*p, "lowFreq"), 640.0f);
+    }
+}
+
+TEST (HostileState, HugeButShallowDocumentsAreRead)
+{
+    struct Case { const char* name; juce::String document; };
+    const Case cases[] = {
+        { "50 MB attribute", "<Parameters junk=\"" + juce::String::repeatedString ("0123456789", 5 * 1024 * 1024)
+                                 + "\"><PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
+        { "200000 children", "<Parameters>" + repeated ("<PARAM id=\"retired\" value=\"1.0\"/>", 200000)
+                                 + "<PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, blockFor (c.document));
+        EXPECT_EQ (getParam (*p, "lowFreq"), 640.0f);
+
+        // The unknown content is kept, and a second processor can restore what the first one saves.
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        EXPECT_GT (saved.getSize(), static_cast<size_t> (c.document.getNumBytesAsUTF8()) / 2);
+        auto copy = processorWithLowFreqMoved();
+        restore (*copy, saved);
+        EXPECT_EQ (getParam (*copy, "lowFreq"), 640.0f);
+    }
+}
