@@ -9,10 +9,13 @@ void updateBandLevel (std::atomic<float>& level, float sumOfSquares, const BandG
 {
     const float r = std::sqrt (sumOfSquares / static_cast<float> (band.hi - band.lo + 1));
     float v = r / static_cast<float> (fftSize) * 40.0f;
-    if (v < 0.0f)
-        v = 0.0f;
-    else if (v > 1.0f)
+    // A NaN or infinity in the input can make the sum NaN. The level is recursive, so a NaN stored
+    // once would stay for good: such a frame reads as saturated, like an infinite one, and the
+    // level decays back once the input is finite again.
+    if (! (v <= 1.0f))
         v = 1.0f;
+    else if (v < 0.0f)
+        v = 0.0f;
 
     const float previous = level.load (std::memory_order_relaxed);
     level.store (previous * 0.75f + v * 0.25f, std::memory_order_relaxed);
