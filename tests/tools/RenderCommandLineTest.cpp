@@ -12,6 +12,24 @@ namespace
 {
 constexpr double kRate = 44100.0;
 
+std::string repeat (const std::string& text, int times)
+{
+    std::string repeated;
+    for (int i = 0; i < times; ++i)
+        repeated += text;
+    return repeated;
+}
+
+/** Magic, length, text and the closing zero: the layout of the plug-in's state blocks. */
+std::string stateBlock (const std::string& xml)
+{
+    const auto length = static_cast<juce::uint32> (xml.size() + 1);
+    std::string block ("VC2!");
+    for (int shift = 0; shift < 32; shift += 8)
+        block += static_cast<char> ((length >> shift) & 0xff);
+    return block + xml + '\0';
+}
+
 /** A folder with one of everything a user might point the renderer at by mistake. "out.wav" holds
     an earlier render that must survive every refusal. Arguments name files by "@name". */
 class Workspace
@@ -28,6 +46,7 @@ public:
         writeBytes (folder.path() / "broken.wav", std::string ("RIFF\x10\0\0\0WAVEjunk", 16));
         writeBytes (folder.path() / "junk.state", std::string ("VC2!\x05\0\0\0<oops", 13));
         fs::create_symlink (folder.path() / "in.wav", folder.path() / "link.wav");
+        writeBytes (folder.path() / "deep.state", stateBlock ("<Parameters>" + repeat ("<a>", 200000)));
     }
 
     std::vector<std::string> expand (const std::vector<std::string>& args) const
@@ -116,6 +135,7 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "OutputFolderMissing", { "@in.wav", "-o", "@nowhere/new.wav" }, "does not exist" },
         RefusalCase { "StateMissing", { "@in.wav", "-o", "@out.wav", "--state", "@none.state" }, "cannot read state file" },
         RefusalCase { "StateNotAStateBlock", { "@in.wav", "-o", "@out.wav", "--state", "@junk.state" }, "is not a NUVEL37 state block" },
+        RefusalCase { "StateNestedBeyondReason", { "@in.wav", "-o", "@out.wav", "--state", "@deep.state" }, "is not a NUVEL37 state block" },
         RefusalCase { "StateIsAudio", { "@in.wav", "-o", "@out.wav", "--state", "@in.wav" }, "is not a NUVEL37 state block" },
         RefusalCase { "SaveStateOverInput", { "@in.wav", "-o", "@new.wav", "--save-state", "@in.wav" }, "would overwrite the audio file" }),
     [] (const auto& instance) { return std::string (instance.param.name); });

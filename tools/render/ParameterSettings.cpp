@@ -147,15 +147,19 @@ void applySolo (NUVEL37AudioProcessor& processor, SoloChoice solo)
 void loadStateFile (NUVEL37AudioProcessor& processor, const std::filesystem::path& file)
 {
     const auto block = readWholeFile (file, "state file");
-    const int size = static_cast<int> (block.size());
 
-    // The processor silently ignores a block it cannot use; here that would render with the wrong
-    // settings while looking like success, so the same acceptance test runs first.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.data(), size);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kParameterTreeType))
+    // The processor ignores a block it cannot use without a word; here that would render with the
+    // wrong settings while looking like success. An accepted block replaces the whole tree, so a
+    // marker left on the old root tells the two apart, and the processor stays the only judge of
+    // what a usable block is (the parsing itself is not repeated here).
+    static const juce::Identifier marker { "nuvel37RenderUnrestored" };
+    processor.apvts.state.setProperty (marker, true, nullptr);
+    processor.setStateInformation (block.data(), static_cast<int> (block.size()));
+    const bool restored = ! processor.apvts.state.hasProperty (marker);
+    processor.apvts.state.removeProperty (marker, nullptr);
+
+    if (! restored)
         throw RenderError ("'" + file.string() + "' is not a NUVEL37 state block");
-
-    processor.setStateInformation (block.data(), size);
 }
 
 std::string saveStateBlock (NUVEL37AudioProcessor& processor)
