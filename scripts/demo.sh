@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # From a fresh machine to a working plug-in: installs what is missing, builds, installs the
-# VST3 and LV2 bundles for this user and says where everything went.
+# VST3 and LV2 bundles for this user, renders a spoken phrase with the formants moved up and down,
+# draws spectrograms of it and says where everything went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,3 +21,36 @@ echo "NUVEL37 is installed:"
 echo "  VST3:       $HOME/.vst3/NUVEL37.vst3"
 echo "  LV2:        $HOME/.lv2/NUVEL37.lv2 ($(LV2_PATH="$HOME/.lv2" lv2ls | grep nuvel37 || echo 'not listed by lv2ls'))"
 echo "  Standalone: $(pwd)/$ARTEFACTS/Standalone/NUVEL37"
+
+# The demo: a synthetic voice, band 1 over its first two formants, moved two semitones each way.
+DEMO_DIR="${DEMO_DIR:-out/demo}"
+RENDER="$BUILD_DIR/tools/nuvel37-render"
+PHRASE="${DEMO_PHRASE:-The quick brown fox jumps over the lazy dog, while seven wise owls watch.}"
+BAND1=(--set lowFreq=200 --set highFreq=3000)
+
+mkdir -p "$DEMO_DIR"
+espeak-ng -v en -s 140 -w "$DEMO_DIR/phrase-22k.wav" "$PHRASE"
+sox "$DEMO_DIR/phrase-22k.wav" -r 44100 -b 16 "$DEMO_DIR/input.wav" rate -v gain -n -3
+rm -f "$DEMO_DIR/phrase-22k.wav"
+
+"$RENDER" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/up2.wav" "${BAND1[@]}" --set shiftSemitones=2
+"$RENDER" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/down2.wav" "${BAND1[@]}" --set shiftSemitones=-2
+
+# Spectrograms of 0 to 4 kHz, where the first formants are: resampled for the picture only.
+for name in input up2 down2; do
+    case "$name" in
+        input) title="Input: synthetic speech" ;;
+        up2) title="Band 1 (200-3000 Hz) shifted +2 semitones" ;;
+        down2) title="Band 1 (200-3000 Hz) shifted -2 semitones" ;;
+    esac
+    sox "$DEMO_DIR/$name.wav" -n rate 8000 spectrogram -x 900 -y 400 -z 75 -t "$title" -c "NUVEL37" \
+        -o "$DEMO_DIR/$name.png"
+done
+
+echo
+echo "Demo (band 1 from 200 to 3000 Hz, formants shifted by 2 semitones):"
+for name in input up2 down2; do
+    echo "  $name: $(pwd)/$DEMO_DIR/$name.wav"
+    echo "  $(printf '%*s' ${#name} '')  $(pwd)/$DEMO_DIR/$name.png"
+done
+echo "Render your own files with $(pwd)/$RENDER --help"
