@@ -3,6 +3,213 @@
 #include <cmath>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+ #include <immintrin.h>
+ #define NUVEL37_FFT_AVX 1
+#else
+ #define NUVEL37_FFT_AVX 0
+#endif
+
+namespace
+{
+using Complex = RadixTwoFft::Complex;
+
+const Complex* passTable (const std::vector<Complex>& passTwiddles, int half) noexcept
+{
+    return passTwiddles.data() + (half - 1);
+}
+
+#if NUVEL37_FFT_AVX
+// Four complex values per register, interleaved as (re, im). No FMA anywhere: every product
+// and every sum is rounded on its own, as in the scalar butterfly.
+
+/** The rare lanes where both parts of the plain product are NaN get the standard library's
+    product, which recovers infinities from infinite operands; the scalar butterfly does the same. */
+__attribute__ ((target ("avx2"), noinline, cold))
+__m256 recomputeBothNaNLanes (__m256 x, __m256 w, __m256 t, int bothNaN)
+{
+    alignas (32) Complex xs[4], ws[4], ts[4];
+    _mm256_store_ps (reinterpret_cast<float*> (xs), x);
+    _mm256_store_ps (reinterpret_cast<float*> (ws), w);
+    _mm256_store_ps (reinterpret_cast<float*> (ts), t);
+
+    for (int lane = 0; lane < 4; ++lane)
+        if ((bothNaN & (1 << (2 * lane))) != 0)
+            ts[lane] = xs[lane] * ws[lane];
+
+    return _mm256_load_ps (reinterpret_cast<const float*> (ts));
+}
+
+/** x * w per complex lane: (ac - bd, bc + ad). Swapping ad and bc in the imaginary sum is exact
+    unless both are NaN, and then the real part is NaN as well, so the lane takes the fallback. */
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 multiply (__m256 x, __m256 w)
+{
+    const __m256 p = _mm256_mul_ps (x, _mm256_moveldup_ps (w));
+    const __m256 q = _mm256_mul_ps (_mm256_permute_ps (x, 0xb1), _mm256_movehdup_ps (w));
+    const __m256 t = _mm256_addsub_ps (p, q);
+
+    const int nan = _mm256_movemask_ps (_mm256_cmp_ps (t, t, _CMP_UNORD_Q));
+    const int bothNaN = nan & (nan >> 1) & 0x55;
+    if (__builtin_expect (bothNaN != 0, 0))
+        return recomputeBothNaNLanes (x, w, t, bothNaN);
+    return t;
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+void butterfly (__m256& u, __m256& v, __m256 w)
+{
+    const __m256 t = multiply (v, w);
+    const __m256 a = u;
+    u = _mm256_add_ps (a, t);
+    v = _mm256_sub_ps (a, t);
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 load (const Complex* p)
+{
+    return _mm256_loadu_ps (reinterpret_cast<const float*> (p));
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+void store (Complex* p, __m256 v)
+{
+    _mm256_storeu_ps (reinterpret_cast<float*> (p), v);
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 broadcast (Complex w)
+{
+    return _mm256_setr_ps (w.real(), w.imag(), w.real(), w.imag(), w.real(), w.imag(), w.real(), w.imag());
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 unpackLow (__m256 a, __m256 b)
+{
+    return _mm256_castpd_ps (_mm256_unpacklo_pd (_mm256_castps_pd (a), _mm256_castps_pd (b)));
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 unpackHigh (__m256 a, __m256 b)
+{
+    return _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (a), _mm256_castps_pd (b)));
+}
+
+/** Passes of length 2, 4 and 8 on each run of eight values, kept in registers throughout. */
+__attribute__ ((target ("avx2")))
+void firstThreePasses (Complex* a, int n, const std::vector<Complex>& passTwiddles)
+{
+    const __m256 w2 = broadcast (passTable (passTwiddles, 1)[0]);
+    const Complex* t4 = passTable (passTwiddles, 2);
+    const __m256 w4 = _mm256_setr_ps (t4[0].real(), t4[0].imag(), t4[1].real(), t4[1].imag(),
+                                      t4[0].real(), t4[0].imag(), t4[1].real(), t4[1].imag());
+    const __m256 w8 = load (passTable (passTwiddles, 4));
+
+    for (int s = 0; s < n; s += 8)
+    {
+        const __m256 x = load (a + s);
+        const __m256 y = load (a + s + 4);
+
+        // (0 4 2 6) against (1 5 3 7): the four length-2 butterflies.
+        __m256 u = unpackLow (x, y);
+        __m256 v = unpackHigh (x, y);
+        butterfly (u, v, w2);
+
+        // (0 1 4 5) against (2 3 6 7): the four length-4 butterflies.
+        const __m256 lo = unpackLow (u, v);
+        const __m256 hi = unpackHigh (u, v);
+        __m256 p = _mm256_permute2f128_ps (lo, hi, 0x20);
+        __m256 q = _mm256_permute2f128_ps (lo, hi, 0x31);
+        butterfly (p, q, w4);
+
+        // (0 1 2 3) against (4 5 6 7): the four length-8 butterflies.
+        __m256 e = _mm256_permute2f128_ps (p, q, 0x20);
+        __m256 f = _mm256_permute2f128_ps (p, q, 0x31);
+        butterfly (e, f, w8);
+
+        store (a + s, e);
+        store (a + s + 4, f);
+    }
+}
+
+/** One pass of half-length h >= 4. */
+__attribute__ ((target ("avx2")))
+void singlePass (Complex* a, int n, int h, const Complex* w)
+{
+    for (int s = 0; s < n; s += 2 * h)
+        for (int k = 0; k < h; k += 4)
+        {
+            __m256 u = load (a + s + k);
+            __m256 v = load (a + s + k + h);
+            butterfly (u, v, load (w + k));
+            store (a + s + k, u);
+            store (a + s + k + h, v);
+        }
+}
+
+/** The passes of half-lengths h and 2h in one sweep: each group of four values at distance h
+    goes through its two butterflies of the first pass, then its two of the second. */
+__attribute__ ((target ("avx2")))
+void twoPasses (Complex* a, int n, int h, const Complex* w1, const Complex* w2)
+{
+    for (int s = 0; s < n; s += 4 * h)
+        for (int k = 0; k < h; k += 4)
+        {
+            Complex* p = a + s + k;
+            __m256 x0 = load (p);
+            __m256 x1 = load (p + h);
+            __m256 x2 = load (p + 2 * h);
+            __m256 x3 = load (p + 3 * h);
+
+            const __m256 first = load (w1 + k);
+            butterfly (x0, x1, first);
+            butterfly (x2, x3, first);
+
+            butterfly (x0, x2, load (w2 + k));
+            butterfly (x1, x3, load (w2 + k + h));
+
+            store (p, x0);
+            store (p + h, x1);
+            store (p + 2 * h, x2);
+            store (p + 3 * h, x3);
+        }
+}
+
+__attribute__ ((target ("avx2")))
+void butterfliesAvx (Complex* a, int n, const std::vector<Complex>& passTwiddles)
+{
+    firstThreePasses (a, n, passTwiddles);
+
+    int h = 8;
+    for (; 4 * h <= n; h *= 4)
+        twoPasses (a, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h));
+    if (2 * h <= n)
+        singlePass (a, n, h, passTable (passTwiddles, h));
+}
+
+__attribute__ ((target ("avx2")))
+void conjugateAvx (Complex* a, int n)
+{
+    const __m256 imagSign = _mm256_setr_ps (0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
+    for (int m = 0; m < n; m += 4)
+        store (a + m, _mm256_xor_ps (load (a + m), imagSign));
+}
+
+/** (re * s, -im * s): the sign flip comes first, as in the scalar form. */
+__attribute__ ((target ("avx2")))
+void conjugateAndScaleAvx (Complex* a, int n, float scale)
+{
+    const __m256 imagSign = _mm256_setr_ps (0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
+    const __m256 s = _mm256_set1_ps (scale);
+    for (int m = 0; m < n; m += 4)
+        store (a + m, _mm256_mul_ps (_mm256_xor_ps (load (a + m), imagSign), s));
+}
+#endif
+
+/** The vector path works on runs of eight values. */
+constexpr int kSmallestVectorSize = 8;
+} // namespace
+
 RadixTwoFft::RadixTwoFft (int sizeToUse)
     : size (sizeToUse),
       twiddles (static_cast<size_t> (sizeToUse > 0 ? sizeToUse : 0))
@@ -13,37 +220,52 @@ RadixTwoFft::RadixTwoFft (int sizeToUse)
         const float theta = (static_cast<float> (k) * -6.2831855f) / static_cast<float> (size);
         twiddles[static_cast<size_t> (k)] = Complex (std::cos (theta), std::sin (theta));
     }
-}
 
-void RadixTwoFft::forward (Complex* a) const noexcept
-{
-    const int n = size;
-    if (n <= 1)
-        return;
-
-    for (int i = 1, j = 0; i < n; ++i)
+    for (int i = 1, j = 0; i < size; ++i)
     {
-        int bit = n >> 1;
+        int bit = size >> 1;
         for (; (j & bit) != 0; bit >>= 1)
             j &= ~bit;
         j |= bit;
 
         if (i < j)
-            std::swap (a[i], a[j]);
+        {
+            bitReversalSwaps.push_back (static_cast<std::uint32_t> (i));
+            bitReversalSwaps.push_back (static_cast<std::uint32_t> (j));
+        }
     }
 
-    for (int len = 2; len <= n; len <<= 1)
-    {
-        const int half = len >> 1;
-        const int step = n / len;
+    for (int len = 2; len <= size; len <<= 1)
+        for (int k = 0; k < len / 2; ++k)
+            passTwiddles.push_back (twiddles[static_cast<size_t> (k * (size / len))]);
 
-        for (int s = 0; s < n; s += len)
+#if NUVEL37_FFT_AVX
+    useAvx = size >= kSmallestVectorSize && __builtin_cpu_supports ("avx2");
+#endif
+}
+
+void RadixTwoFft::permute (Complex* a) const noexcept
+{
+    const std::uint32_t* pair = bitReversalSwaps.data();
+    const std::uint32_t* const end = pair + bitReversalSwaps.size();
+    for (; pair != end; pair += 2)
+        std::swap (a[pair[0]], a[pair[1]]);
+}
+
+void RadixTwoFft::butterfliesScalar (Complex* a) const noexcept
+{
+    const int n = size;
+    for (int half = 1; half < n; half <<= 1)
+    {
+        const Complex* w = passTable (passTwiddles, half);
+
+        for (int s = 0; s < n; s += 2 * half)
         {
             for (int k = 0; k < half; ++k)
             {
                 // std::complex multiplication keeps the plain product for finite operands and
                 // falls back to the Annex G rules only when both parts come out NaN.
-                const Complex t = a[s + k + half] * twiddles[static_cast<size_t> (k * step)];
+                const Complex t = a[s + k + half] * w[k];
                 const Complex u = a[s + k];
                 a[s + k] = u + t;
                 a[s + k + half] = u - t;
@@ -52,18 +274,47 @@ void RadixTwoFft::forward (Complex* a) const noexcept
     }
 }
 
+void RadixTwoFft::forward (Complex* a) const noexcept
+{
+    if (size <= 1)
+        return;
+
+    permute (a);
+
+#if NUVEL37_FFT_AVX
+    if (useAvx)
+    {
+        butterfliesAvx (a, size, passTwiddles);
+        return;
+    }
+#endif
+
+    butterfliesScalar (a);
+}
+
 void RadixTwoFft::inverse (Complex* a) const noexcept
 {
     const int n = size;
     if (n <= 1)
         return;
 
+    const float scale = 1.0f / static_cast<float> (n);
+
+#if NUVEL37_FFT_AVX
+    if (useAvx)
+    {
+        conjugateAvx (a, n);
+        forward (a);
+        conjugateAndScaleAvx (a, n, scale);
+        return;
+    }
+#endif
+
     for (int m = 0; m < n; ++m)
         a[m] = std::conj (a[m]);
 
     forward (a);
 
-    const float scale = 1.0f / static_cast<float> (n);
     for (int m = 0; m < n; ++m)
         a[m] = Complex (a[m].real() * scale, -a[m].imag() * scale);
 }

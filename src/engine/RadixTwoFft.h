@@ -1,12 +1,15 @@
 #pragma once
 
 #include <complex>
+#include <cstdint>
 #include <vector>
 
 /** In-place iterative radix-2 decimation-in-time FFT over single-precision complex values.
 
-    The twiddle table is built once by the constructor; forward() and inverse() never allocate,
-    so an instance can be used on the audio thread. */
+    All tables are built once by the constructor; forward() and inverse() never allocate, so an
+    instance can be used on the audio thread. Every butterfly is the plain complex product
+    followed by a sum and a difference, in the textbook order; the vector path performs exactly
+    those operations, several butterflies at a time, so both paths give the same bits. */
 class RadixTwoFft
 {
 public:
@@ -24,6 +27,18 @@ public:
     const std::vector<Complex>& getTwiddles() const noexcept { return twiddles; }
 
 private:
+    void permute (Complex* data) const noexcept;
+    void butterfliesScalar (Complex* data) const noexcept;
+
     int size;
     std::vector<Complex> twiddles;
+
+    // Index pairs (i, j), i < j, that the bit-reversal permutation swaps, flattened.
+    std::vector<std::uint32_t> bitReversalSwaps;
+
+    // twiddles[k * step] of each pass laid out contiguously: the pass with half-length h
+    // reads entries h - 1 ... 2h - 2.
+    std::vector<Complex> passTwiddles;
+
+    bool useAvx = false;
 };
