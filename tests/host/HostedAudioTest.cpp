@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -176,9 +177,8 @@ TEST_P (HostedAudioTest, MatchesTheProcessorDrivenDirectly)
     const auto actual = renderHosted (*plugin, input);
 
     // The settings must change the sound, or equality would prove little.
-    const float outputGain = juce::Decibels::decibelsToGain (-3.0f);
     juce::AudioBuffer<float> plainlyDelayed (input);
-    plainlyDelayed.applyGain (outputGain);
+    plainlyDelayed.applyGain (juce::Decibels::decibelsToGain (RenderScenario::outputGainDb));
     EXPECT_GT (compare (expected, plainlyDelayed, 1024, 1024).largest, 0.01f);
 
     EXPECT_EQ (compare (actual, expected, 0, 0).largest, 0.0f) << compare (actual, expected, 0, 0);

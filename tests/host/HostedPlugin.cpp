@@ -54,6 +54,8 @@ const PluginFormat& lv2Format()
     return format;
 }
 
+void PrintTo (const PluginFormat* format, std::ostream* os) { *os << format->name; }
+
 HostedPlugin::HostedPlugin (const PluginFormat& formatIn)
     : format (formatIn), formatObject (formatIn.makeFormat())
 {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 /** A plug-in format through which the suite loads the build's bundle. */
 struct PluginFormat
@@ -20,6 +21,8 @@ struct PluginFormat
 
 const PluginFormat& vst3Format();
 const PluginFormat& lv2Format();
+
+void PrintTo (const PluginFormat* format, std::ostream* os);
 
 /** The plug-in loaded from the build's bundle the way a host loads it. The format object lives
     as long as the instance. */

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <vector>
+#include <memory>
+#include <stdexcept>
+#include <utility>
 
 namespace
 {
@@ -87,6 +89,9 @@ struct ExpectedParameter
     bool isSwitch;
     float min, max, defaultValue, normalisedDefault;
     const char* text;
+
+    /** An LV2 host prints a plain value with as few decimals as it needs, and a switch by the
+        labels the bundle gives its two scale points. */
     const char* lv2Text;
 };
 
@@ -169,6 +174,7 @@ TEST_P (HostedPluginTest, IsANamedEffectWithoutMidiTailOrPrograms)
     EXPECT_FALSE (p.isMidiEffect());
 
     // A VST3 host derives the tail from the sample rate, so it can only ask once prepared.
+    // JUCE's LV2 host answers 0 whatever the plug-in says: LV2 has no way to ask.
     prepareOffline (p, kSampleRate, kBlockSize);
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
 
@@ -194,6 +200,7 @@ TEST_P (HostedPluginTest, ShowsElevenParametersWithTheirNamesDefaultsAndText)
 
         EXPECT_EQ (hostIdOf (parameter), view.format->hostParameterId (expected.id));
         EXPECT_EQ (parameter.getName (64), expected.name);
+        EXPECT_TRUE (parameter.isAutomatable());
         EXPECT_EQ (parameter.getValue(), parameter.getDefaultValue());
         EXPECT_EQ (parameter.getCurrentValueAsText(), view.showsOwnText ? expected.text : expected.lv2Text);
 
@@ -278,7 +285,11 @@ TEST_P (HostedPluginTest, StateSavedByOneInstanceRestoresIntoAnother)
         { "outputGain", "-3" }, { "highRes", "On" }, { "band2On", "Off" },
     };
     for (const auto& [id, text] : changes)
-        setFromText (*plugin->parameter (id), text);
+    {
+        auto* parameter = plugin->parameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        setFromText (*parameter, text);
+    }
 
     // An LV2 plug-in hears of parameter changes, and tells the host of restored values, only
     // while it runs; hosts keep their plug-ins running, so every instance processes a block.
@@ -298,8 +309,8 @@ TEST_P (HostedPluginTest, StateSavedByOneInstanceRestoresIntoAnother)
         EXPECT_EQ (restored->getValue(), original->getValue());
         EXPECT_EQ (restored->getCurrentValueAsText(), original->getCurrentValueAsText());
     }
-    for (const auto& [id, text] : changes)
-        EXPECT_NE (second.parameter (id)->getValue(), second.parameter (id)->getDefaultValue()) << id;
+    for (const auto& change : changes)
+        EXPECT_NE (second.parameter (change.first)->getValue(), second.parameter (change.first)->getDefaultValue()) << change.first;
 
     juce::MemoryBlock savedAgain;
     second->getStateInformation (savedAgain);

@@ -31,6 +31,9 @@ inline constexpr std::array<Setting, 6> settings { {
     { "outputGain", "-3" },
 } };
 
+/** The "outputGain" setting above, in decibels. */
+inline constexpr float outputGainDb = -3.0f;
+
 /** Calls fn (offset, length) for consecutive blocks covering numSamples. */
 template <typename Fn>
 void forEachBlock (int numSamples, Fn&& fn)
