@@ -45,6 +45,10 @@ NUVEL37AudioProcessor::NUVEL37AudioProcessor()
                rawValue (apvts, lowFreq2),   rawValue (apvts, highFreq2), rawValue (apvts, shiftSemitones2),
                rawValue (apvts, outputGain), rawValue (apvts, bypass),    rawValue (apvts, highRes),
                rawValue (apvts, band1On),    rawValue (apvts, band2On) };
+
+    // Report the normal frame from the start: a host that reads the latency when it activates the
+    // plug-in, before prepareToPlay, must not see 0 and then get a late change notification.
+    setLatencySamples (kNormalFrame);
 }
 
 NUVEL37AudioProcessor::~NUVEL37AudioProcessor() = default;
@@ -52,8 +56,12 @@ NUVEL37AudioProcessor::~NUVEL37AudioProcessor() = default;
 const juce::String NUVEL37AudioProcessor::getName() const { return "NUVEL37"; }
 
 //==============================================================================
-void NUVEL37AudioProcessor::prepareToPlay (double sampleRate, int)
+void NUVEL37AudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
+    // Plug-in wrappers record the rate before they prepare; callers that drive the processor
+    // directly (tools, tests) rely on this so the band bins follow the rate they asked for.
+    setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
+
     fftSize.store (kNormalFrame);
     hopSize = kNormalFrame / 4;
     highResActive = false;

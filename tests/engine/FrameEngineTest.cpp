@@ -144,6 +144,7 @@ TEST (FrameEngine, SwitchingHiResSilencesOneNewFrameAndReportsTheNewLatency)
 TEST (FrameEngine, PreparingWhileHiResIsOnReportsNormalLatencyUntilTheFirstBlock)
 {
     NUVEL37AudioProcessor p;
+    EXPECT_EQ (p.getLatencySamples(), 1024) << "a host activating before prepare sees the frame already";
     setParam (p, "highRes", 1.0f);
     p.prepareToPlay (48000.0, 256);
     EXPECT_EQ (p.getLatencySamples(), 1024);
@@ -210,4 +211,18 @@ TEST (FrameEngine, EmptyBlocksAreValid)
     juce::AudioBuffer<float> noChannels (0, 64);
     p->processBlock (noChannels, midi);
     SUCCEED();
+}
+
+TEST (FrameEngine, PrepareRecordsTheRateThatBandBinsFollow)
+{
+    // A 4 kHz sine lands in band 2 (3-6 kHz) only if the engine places the bins at the prepared 22.05 kHz.
+    NUVEL37AudioProcessor p;
+    p.setNonRealtime (true);
+    p.prepareToPlay (22050.0, 512);
+    EXPECT_EQ (p.getSampleRate(), 22050.0);
+
+    const double w = 2.0 * M_PI * 4000.0 / 22050.0;
+    processInBlocks (p, makeSignal (1, 8192, [w] (int, int i) { return static_cast<float> (std::sin (w * i)); }), 512);
+    EXPECT_GT (p.bandLevel2.load(), 0.5f);
+    EXPECT_LT (p.bandLevel1.load(), 0.01f);
 }
