@@ -140,10 +140,10 @@ std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& fo
     return reader;
 }
 
-std::vector<fs::path> planOutputs (const std::vector<fs::path>& inputs, const fs::path* outputFile,
-                                   const fs::path* outputDir)
+std::vector<fs::path> planOutputs (const std::vector<fs::path>& inputs, const std::optional<fs::path>& outputFile,
+                                   const std::optional<fs::path>& outputDir)
 {
-    if (outputFile != nullptr)
+    if (outputFile)
         return { *outputFile };
 
     std::vector<fs::path> outputs;

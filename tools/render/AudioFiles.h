@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,8 +20,8 @@ std::unique_ptr<juce::AudioFormatReader> openInput (juce::AudioFormatManager& fo
 
 /** Where each input's render goes: the -o file, or DIR/<input base name>.wav. */
 std::vector<std::filesystem::path> planOutputs (const std::vector<std::filesystem::path>& inputs,
-                                                const std::filesystem::path* outputFile,
-                                                const std::filesystem::path* outputDir);
+                                                const std::optional<std::filesystem::path>& outputFile,
+                                                const std::optional<std::filesystem::path>& outputDir);
 
 /** Refuses outputs that would overwrite an input (also through links or other spellings of its
     path), land on a folder, or collide with each other. Throws RenderError. */

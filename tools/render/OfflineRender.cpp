@@ -17,6 +17,18 @@ void prepare (NUVEL37AudioProcessor& processor, double sampleRate, int blockSize
     processor.prepareToPlay (sampleRate, blockSize);
 }
 
+/** Mono for one channel, stereo otherwise: channels beyond two travel in the same buffer and pass
+    the processor as it treats them. */
+void configureLayout (NUVEL37AudioProcessor& processor, int numChannels)
+{
+    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (! processor.setBusesLayout (layout))
+        throw RenderError ("the processor refused a " + set.getDescription().toStdString() + " layout");
+}
+
 /** Fills the block with the next input samples, and with silence once the input has run out. */
 void readInputBlock (juce::AudioFormatReader& input, juce::AudioBuffer<float>& block, juce::int64 position)
 {
@@ -77,21 +89,11 @@ void deliver (const juce::AudioBuffer<float>& block, juce::int64 blockStart, juc
 }
 } // namespace
 
-void configureLayout (NUVEL37AudioProcessor& processor, int numChannels)
-{
-    const auto set = numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
-        throw RenderError ("the processor refused a " + set.getDescription().toStdString() + " layout");
-}
-
-RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
-                             juce::AudioFormatReader& input,
-                             const RenderSettings& settings,
-                             const OutputSink& sink,
-                             const ProgressCallback& progress)
+void renderOffline (NUVEL37AudioProcessor& processor,
+                    juce::AudioFormatReader& input,
+                    const RenderSettings& settings,
+                    const OutputSink& sink,
+                    const ProgressCallback& progress)
 {
     const int numChannels = static_cast<int> (input.numChannels);
     configureLayout (processor, numChannels);
@@ -99,7 +101,6 @@ RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
 
     juce::AudioBuffer<float> block (numChannels, settings.blockSize);
     juce::MidiBuffer midi;
-    RenderSummary summary;
 
     // The latency is only final after the first block: switching to Hi-Res happens there.
     juce::int64 streamLength = -1;
@@ -117,11 +118,11 @@ RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
 
         if (streamLength < 0)
         {
-            summary.latency = processor.getLatencySamples();
-            streamLength = input.lengthInSamples + summary.latency;
-            skipped = settings.keepLatency ? 0 : summary.latency;
+            const int latency = processor.getLatencySamples();
+            streamLength = input.lengthInSamples + latency;
+            skipped = settings.keepLatency ? 0 : latency;
             if (! settings.keepLatency)
-                alignExtraChannels.emplace (numChannels, summary.latency);
+                alignExtraChannels.emplace (numChannels, latency);
         }
         if (alignExtraChannels)
             alignExtraChannels->process (block);
@@ -129,9 +130,6 @@ RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
         deliver (block, position, skipped, streamLength, sink);
         position += numSamples;
         if (progress)
-            progress (static_cast<double> (std::min (position, streamLength)) / static_cast<double> (std::max<juce::int64> (streamLength, 1)));
+            progress (static_cast<double> (position) / static_cast<double> (std::max<juce::int64> (streamLength, 1)));
     }
-
-    summary.outputLength = streamLength - skipped;
-    return summary;
 }

@@ -12,28 +12,18 @@ struct RenderSettings
     bool keepLatency = false; // false: drop the latency so the output lines up with the input
 };
 
-struct RenderSummary
-{
-    juce::int64 outputLength = 0;
-    int latency = 0;
-};
-
 /** Receives the output in order: a range of samples of a processed block. */
 using OutputSink = std::function<void (const juce::AudioBuffer<float>& block, int startSample, int numSamples)>;
 
 /** Called with the fraction of the render done, 0 ... 1. */
 using ProgressCallback = std::function<void (double)>;
 
-/** Sets the processor's bus layout for this many channels (mono for one, stereo otherwise; any
-    channels beyond two travel in the same buffer and pass the processor as it treats them). */
-void configureLayout (NUVEL37AudioProcessor& processor, int numChannels);
-
 /** Runs the whole input through the processor offline, block by block, then feeds silence until
     the last input sample has come out. Without keepLatency the first `latency` output samples are
     dropped, so the output has the input's length and timing; channels beyond the first two, which
     the processor passes undelayed, are delayed to match before that cut. */
-RenderSummary renderOffline (NUVEL37AudioProcessor& processor,
-                             juce::AudioFormatReader& input,
-                             const RenderSettings& settings,
-                             const OutputSink& sink,
-                             const ProgressCallback& progress);
+void renderOffline (NUVEL37AudioProcessor& processor,
+                   juce::AudioFormatReader& input,
+                   const RenderSettings& settings,
+                   const OutputSink& sink,
+                   const ProgressCallback& progress);

@@ -30,6 +30,15 @@ void configureProcessor (NUVEL37AudioProcessor& processor, const RenderOptions& 
     applySolo (processor, options.solo);
 }
 
+/** An --out-dir folder is created when needed; the folder of an -o file must already be there. */
+void checkFolderExists (const fs::path& outputFile)
+{
+    const auto folder = fs::absolute (outputFile).parent_path();
+    std::error_code error;
+    if (! fs::is_directory (folder, error))
+        throw RenderError ("output folder '" + folder.string() + "' does not exist");
+}
+
 /** Checks every input and output before anything is written, so a bad argument late in the list
     cannot leave half of a batch rendered. */
 std::vector<RenderJob> planJobs (const RenderOptions& options, juce::AudioFormatManager& formats)
@@ -37,10 +46,10 @@ std::vector<RenderJob> planJobs (const RenderOptions& options, juce::AudioFormat
     for (const auto& input : options.inputs)
         openInput (formats, input);
 
-    const auto outputs = planOutputs (options.inputs,
-                                      options.outputFile ? &*options.outputFile : nullptr,
-                                      options.outputDir ? &*options.outputDir : nullptr);
+    const auto outputs = planOutputs (options.inputs, options.outputFile, options.outputDir);
     checkOutputsAreSafe (options.inputs, outputs);
+    if (options.outputFile)
+        checkFolderExists (*options.outputFile);
 
     std::vector<RenderJob> jobs;
     for (size_t i = 0; i < outputs.size(); ++i)
