@@ -1,0 +1,46 @@
+#include "core/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+// Feeds arbitrary bytes to setStateInformation, as a damaged project or a hostile host would. One
+// processor lives across inputs, like a plug-in instance whose host restores state again and again.
+// Besides crashes and sanitizer reports, a restore must never leave a parameter out of its range,
+// and whatever it accepted must save and restore again.
+namespace
+{
+NUVEL37AudioProcessor& processor()
+{
+    static const juce::ScopedJuceInitialiser_GUI juceRunning;
+    static NUVEL37AudioProcessor instance;
+    return instance;
+}
+
+void requireParametersInRange (NUVEL37AudioProcessor& p)
+{
+    for (auto* id : ParamIds::hostOrder)
+    {
+        const float value = p.apvts.getRawParameterValue (id)->load();
+        const auto& range = p.apvts.getParameter (id)->getNormalisableRange();
+        if (! (std::isfinite (value) && value >= range.start && value <= range.end))
+            __builtin_trap();
+    }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    auto& p = processor();
+    const auto length = static_cast<int> (std::min (size, static_cast<std::size_t> (std::numeric_limits<int>::max())));
+    p.setStateInformation (data, length);
+    requireParametersInRange (p);
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    p.setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+    requireParametersInRange (p);
+    return 0;
+}
