@@ -41,7 +41,9 @@ __m256 recomputeBothNaNLanes (__m256 x, __m256 w, __m256 t, int bothNaN)
 }
 
 /** x * w per complex lane: (ac - bd, bc + ad). Swapping ad and bc in the imaginary sum is exact
-    unless both are NaN, and then the real part is NaN as well, so the lane takes the fallback. */
+    unless both are NaN, and then the real part is NaN as well, so the lane takes the fallback.
+    Unguarded calls skip the NaN test: the caller has shown that no NaN can arise. */
+template <bool guarded>
 __attribute__ ((target ("avx2"), always_inline)) inline
 __m256 multiply (__m256 x, __m256 w)
 {
@@ -49,17 +51,21 @@ __m256 multiply (__m256 x, __m256 w)
     const __m256 q = _mm256_mul_ps (_mm256_permute_ps (x, 0xb1), _mm256_movehdup_ps (w));
     const __m256 t = _mm256_addsub_ps (p, q);
 
-    const int nan = _mm256_movemask_ps (_mm256_cmp_ps (t, t, _CMP_UNORD_Q));
-    const int bothNaN = nan & (nan >> 1) & 0x55;
-    if (__builtin_expect (bothNaN != 0, 0))
-        return recomputeBothNaNLanes (x, w, t, bothNaN);
+    if constexpr (guarded)
+    {
+        const int nan = _mm256_movemask_ps (_mm256_cmp_ps (t, t, _CMP_UNORD_Q));
+        const int bothNaN = nan & (nan >> 1) & 0x55;
+        if (__builtin_expect (bothNaN != 0, 0))
+            return recomputeBothNaNLanes (x, w, t, bothNaN);
+    }
     return t;
 }
 
+template <bool guarded>
 __attribute__ ((target ("avx2"), always_inline)) inline
 void butterfly (__m256& u, __m256& v, __m256 w)
 {
-    const __m256 t = multiply (v, w);
+    const __m256 t = multiply<guarded> (v, w);
     const __m256 a = u;
     u = _mm256_add_ps (a, t);
     v = _mm256_sub_ps (a, t);
@@ -72,15 +78,36 @@ __m256 load (const Complex* p)
 }
 
 __attribute__ ((target ("avx2"), always_inline)) inline
-void store (Complex* p, __m256 v)
-{
-    _mm256_storeu_ps (reinterpret_cast<float*> (p), v);
-}
-
-__attribute__ ((target ("avx2"), always_inline)) inline
 __m256 broadcast (Complex w)
 {
     return _mm256_setr_ps (w.real(), w.imag(), w.real(), w.imag(), w.real(), w.imag(), w.real(), w.imag());
+}
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 imaginarySigns()
+{
+    return _mm256_setr_ps (0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
+}
+
+/** The inverse runs the forward passes between two conjugations; they are folded into the first
+    loads and the last stores. Negation flips the sign bit only, as std::conj does. */
+template <bool conjugate>
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 loadInput (const Complex* p)
+{
+    if constexpr (conjugate)
+        return _mm256_xor_ps (load (p), imaginarySigns());
+    return load (p);
+}
+
+/** (re * s, -im * s) on the way out of the inverse: the sign flip comes first, as in the scalar form. */
+template <bool conjugateAndScale>
+__attribute__ ((target ("avx2"), always_inline)) inline
+void storeOutput (Complex* p, __m256 v, __m256 scale)
+{
+    if constexpr (conjugateAndScale)
+        v = _mm256_mul_ps (_mm256_xor_ps (v, imaginarySigns()), scale);
+    _mm256_storeu_ps (reinterpret_cast<float*> (p), v);
 }
 
 __attribute__ ((target ("avx2"), always_inline)) inline
@@ -96,8 +123,9 @@ __m256 unpackHigh (__m256 a, __m256 b)
 }
 
 /** Passes of length 2, 4 and 8 on each run of eight values, kept in registers throughout. */
+template <bool guarded, bool conjugateIn, bool finishInverse>
 __attribute__ ((target ("avx2")))
-void firstThreePasses (Complex* a, int n, const std::vector<Complex>& passTwiddles)
+void firstThreePasses (Complex* a, int n, const std::vector<Complex>& passTwiddles, __m256 scale)
 {
     const __m256 w2 = broadcast (passTable (passTwiddles, 1)[0]);
     const Complex* t4 = passTable (passTwiddles, 2);
@@ -107,50 +135,52 @@ void firstThreePasses (Complex* a, int n, const std::vector<Complex>& passTwiddl
 
     for (int s = 0; s < n; s += 8)
     {
-        const __m256 x = load (a + s);
-        const __m256 y = load (a + s + 4);
+        const __m256 x = loadInput<conjugateIn> (a + s);
+        const __m256 y = loadInput<conjugateIn> (a + s + 4);
 
         // (0 4 2 6) against (1 5 3 7): the four length-2 butterflies.
         __m256 u = unpackLow (x, y);
         __m256 v = unpackHigh (x, y);
-        butterfly (u, v, w2);
+        butterfly<guarded> (u, v, w2);
 
         // (0 1 4 5) against (2 3 6 7): the four length-4 butterflies.
         const __m256 lo = unpackLow (u, v);
         const __m256 hi = unpackHigh (u, v);
         __m256 p = _mm256_permute2f128_ps (lo, hi, 0x20);
         __m256 q = _mm256_permute2f128_ps (lo, hi, 0x31);
-        butterfly (p, q, w4);
+        butterfly<guarded> (p, q, w4);
 
         // (0 1 2 3) against (4 5 6 7): the four length-8 butterflies.
         __m256 e = _mm256_permute2f128_ps (p, q, 0x20);
         __m256 f = _mm256_permute2f128_ps (p, q, 0x31);
-        butterfly (e, f, w8);
+        butterfly<guarded> (e, f, w8);
 
-        store (a + s, e);
-        store (a + s + 4, f);
+        storeOutput<finishInverse> (a + s, e, scale);
+        storeOutput<finishInverse> (a + s + 4, f, scale);
     }
 }
 
 /** One pass of half-length h >= 4. */
+template <bool guarded, bool finishInverse>
 __attribute__ ((target ("avx2")))
-void singlePass (Complex* a, int n, int h, const Complex* w)
+void singlePass (Complex* a, int n, int h, const Complex* w, __m256 scale)
 {
     for (int s = 0; s < n; s += 2 * h)
         for (int k = 0; k < h; k += 4)
         {
             __m256 u = load (a + s + k);
             __m256 v = load (a + s + k + h);
-            butterfly (u, v, load (w + k));
-            store (a + s + k, u);
-            store (a + s + k + h, v);
+            butterfly<guarded> (u, v, load (w + k));
+            storeOutput<finishInverse> (a + s + k, u, scale);
+            storeOutput<finishInverse> (a + s + k + h, v, scale);
         }
 }
 
 /** The passes of half-lengths h and 2h in one sweep: each group of four values at distance h
     goes through its two butterflies of the first pass, then its two of the second. */
+template <bool guarded, bool finishInverse>
 __attribute__ ((target ("avx2")))
-void twoPasses (Complex* a, int n, int h, const Complex* w1, const Complex* w2)
+void twoPasses (Complex* a, int n, int h, const Complex* w1, const Complex* w2, __m256 scale)
 {
     for (int s = 0; s < n; s += 4 * h)
         for (int k = 0; k < h; k += 4)
@@ -162,47 +192,68 @@ void twoPasses (Complex* a, int n, int h, const Complex* w1, const Complex* w2)
             __m256 x3 = load (p + 3 * h);
 
             const __m256 first = load (w1 + k);
-            butterfly (x0, x1, first);
-            butterfly (x2, x3, first);
+            butterfly<guarded> (x0, x1, first);
+            butterfly<guarded> (x2, x3, first);
 
-            butterfly (x0, x2, load (w2 + k));
-            butterfly (x1, x3, load (w2 + k + h));
+            butterfly<guarded> (x0, x2, load (w2 + k));
+            butterfly<guarded> (x1, x3, load (w2 + k + h));
 
-            store (p, x0);
-            store (p + h, x1);
-            store (p + 2 * h, x2);
-            store (p + 3 * h, x3);
+            storeOutput<finishInverse> (p, x0, scale);
+            storeOutput<finishInverse> (p + h, x1, scale);
+            storeOutput<finishInverse> (p + 2 * h, x2, scale);
+            storeOutput<finishInverse> (p + 3 * h, x3, scale);
         }
 }
 
+/** All passes after the bit reversal. For the inverse, the first sweep conjugates what it loads
+    and the last one conjugates and scales what it stores. */
+template <bool guarded, bool inverse>
 __attribute__ ((target ("avx2")))
-void butterfliesAvx (Complex* a, int n, const std::vector<Complex>& passTwiddles)
+void passesAvx (Complex* a, int n, const std::vector<Complex>& passTwiddles, float scaleFactor)
 {
-    firstThreePasses (a, n, passTwiddles);
+    const __m256 scale = _mm256_set1_ps (scaleFactor);
+
+    if (n == 8)
+    {
+        firstThreePasses<guarded, inverse, inverse> (a, n, passTwiddles, scale);
+        return;
+    }
+    firstThreePasses<guarded, inverse, false> (a, n, passTwiddles, scale);
 
     int h = 8;
-    for (; 4 * h <= n; h *= 4)
-        twoPasses (a, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h));
-    if (2 * h <= n)
-        singlePass (a, n, h, passTable (passTwiddles, h));
+    for (; 8 * h <= n; h *= 4)
+        twoPasses<guarded, false> (a, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
+
+    if (4 * h == n)
+        twoPasses<guarded, inverse> (a, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
+    else
+        singlePass<guarded, inverse> (a, n, h, passTable (passTwiddles, h), scale);
 }
 
+/** Below this size no component can grow into an infinity within any transform this class can
+    build (each pass at most triples a component, and there are at most 31 passes), and without
+    infinities or NaNs in the input no NaN can appear on the way. */
+constexpr float kUnguardedLimit = 18446744073709551616.0f; // 2^64
+
+/** Whether any component is NaN, infinite or at least kUnguardedLimit in magnitude. */
 __attribute__ ((target ("avx2")))
-void conjugateAvx (Complex* a, int n)
+bool needsNaNGuard (const Complex* a, int n)
 {
-    const __m256 imagSign = _mm256_setr_ps (0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
+    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+    const __m256 limit = _mm256_set1_ps (kUnguardedLimit);
+    __m256 outside = _mm256_setzero_ps();
     for (int m = 0; m < n; m += 4)
-        store (a + m, _mm256_xor_ps (load (a + m), imagSign));
+        outside = _mm256_or_ps (outside, _mm256_cmp_ps (_mm256_and_ps (load (a + m), magnitude), limit, _CMP_NLT_UQ));
+    return _mm256_movemask_ps (outside) != 0;
 }
 
-/** (re * s, -im * s): the sign flip comes first, as in the scalar form. */
-__attribute__ ((target ("avx2")))
-void conjugateAndScaleAvx (Complex* a, int n, float scale)
+template <bool inverse>
+void transformAvx (Complex* a, int n, const std::vector<Complex>& passTwiddles, float scale)
 {
-    const __m256 imagSign = _mm256_setr_ps (0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f, 0.0f, -0.0f);
-    const __m256 s = _mm256_set1_ps (scale);
-    for (int m = 0; m < n; m += 4)
-        store (a + m, _mm256_mul_ps (_mm256_xor_ps (load (a + m), imagSign), s));
+    if (needsNaNGuard (a, n))
+        passesAvx<true, inverse> (a, n, passTwiddles, scale);
+    else
+        passesAvx<false, inverse> (a, n, passTwiddles, scale);
 }
 #endif
 
@@ -284,7 +335,7 @@ void RadixTwoFft::forward (Complex* a) const noexcept
 #if NUVEL37_FFT_AVX
     if (useAvx)
     {
-        butterfliesAvx (a, size, passTwiddles);
+        transformAvx<false> (a, size, passTwiddles, 1.0f);
         return;
     }
 #endif
@@ -303,9 +354,9 @@ void RadixTwoFft::inverse (Complex* a) const noexcept
 #if NUVEL37_FFT_AVX
     if (useAvx)
     {
-        conjugateAvx (a, n);
-        forward (a);
-        conjugateAndScaleAvx (a, n, scale);
+        // Conjugation commutes with the permutation, so the first sweep can do it.
+        permute (a);
+        transformAvx<true> (a, n, passTwiddles, scale);
         return;
     }
 #endif

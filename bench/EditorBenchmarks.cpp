@@ -1,0 +1,116 @@
+// Paint time of the whole editor and of the analyser alone, at the smallest and largest scale,
+// with a busy spectrum and both bands on and shifted. Software renderer into an image, no window.
+// Before each timed paint the engine plays one more block and the analyser takes it in, as its
+// timer would, so every frame shows a new curve.
+
+#include "BenchSettings.h"
+#include "EngineSetup.h"
+
+#include "gui/PluginEditor.h"
+
+#include <chrono>
+#include <memory>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+
+SpectrumDisplay* findDisplay (juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* display = dynamic_cast<SpectrumDisplay*> (child))
+            return display;
+        if (auto* nested = findDisplay (*child))
+            return nested;
+    }
+    return nullptr;
+}
+
+/** A processor playing programme material into an open editor at the given scale. */
+struct LiveEditor
+{
+    explicit LiveEditor (float scale)
+        : processor (bench::makeEngine (kSampleRate, kBlockSize, bench::EngineSettings {})),
+          editor (dynamic_cast<NUVEL37AudioProcessorEditor*> (processor->createEditor())),
+          display (findDisplay (*editor)),
+          block (2, kBlockSize)
+    {
+        editor->setSize (juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * scale),
+                         juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignHeight * scale));
+        editor->timerCallback();
+        for (int i = 0; i < 200; ++i)
+            advance();
+    }
+
+    void advance()
+    {
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlockSize; ++i)
+                block.setSample (c, i, bench::testSignal (c, position + i, kSampleRate));
+        position += kBlockSize;
+        processor->processBlock (block, midi);
+        display->timerCallback();
+    }
+
+    std::unique_ptr<NUVEL37AudioProcessor> processor;
+    std::unique_ptr<NUVEL37AudioProcessorEditor> editor;
+    SpectrumDisplay* display;
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    int position = 0;
+};
+
+template <typename Paint>
+void timePaints (benchmark::State& state, LiveEditor& live, Paint&& paint)
+{
+    for (auto _ : state)
+    {
+        live.advance();
+        const auto start = Clock::now();
+        paint();
+        const auto end = Clock::now();
+        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+    }
+}
+
+float scaleArgument (const benchmark::State& state)
+{
+    return static_cast<float> (state.range (0)) / 100.0f;
+}
+
+void paintEditor (benchmark::State& state)
+{
+    LiveEditor live (scaleArgument (state));
+    juce::Image frame (juce::Image::ARGB, live.editor->getWidth(), live.editor->getHeight(), true, juce::SoftwareImageType());
+    timePaints (state, live, [&] {
+        juce::Graphics g (frame);
+        live.editor->paintEntireComponent (g, false);
+    });
+}
+
+void paintAnalyser (benchmark::State& state)
+{
+    const float scale = scaleArgument (state);
+    LiveEditor live (scale);
+    const auto area = live.display->getLocalBounds().toFloat() * scale;
+    juce::Image frame (juce::Image::ARGB, juce::roundToInt (area.getWidth()), juce::roundToInt (area.getHeight()), true,
+                       juce::SoftwareImageType());
+    timePaints (state, live, [&] {
+        juce::Graphics g (frame);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        live.display->paintEntireComponent (g, false);
+    });
+}
+
+void scales (benchmark::internal::Benchmark* b)
+{
+    bench::withRepetitions (b->Arg (100)->Arg (150)->UseManualTime()->Unit (benchmark::kMillisecond));
+}
+} // namespace
+
+BENCHMARK (paintEditor)->Name ("paint/editor")->Apply (scales);
+BENCHMARK (paintAnalyser)->Name ("paint/analyser")->Apply (scales);

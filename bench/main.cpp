@@ -1,0 +1,155 @@
+// nuvel37_bench: runs the transform, engine and editor benchmarks, then the engine benchmarks of the
+// FFTW variant (a separate program, since its transform replaces the engine's own), and prints one
+// table of medians and ratios.
+
+#include "BenchSettings.h"
+
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace
+{
+/** Median wall time per iteration in seconds, by benchmark name ("engine/ours/normal/shifted"). */
+using Medians = std::map<std::string, double>;
+
+/** "fft/ours/forward/1024": the name without the settings Google Benchmark appends to it. */
+std::string nameOf (const std::string& runName)
+{
+    juce::StringArray parts;
+    for (const auto& part : juce::StringArray::fromTokens (juce::String (runName), "/", {}))
+        if (! part.containsChar (':') && part != "manual_time")
+            parts.add (part);
+    return parts.joinIntoString ("/").toStdString();
+}
+
+class CollectingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        for (const auto& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[nameOf (run.run_name.str())] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+        ConsoleReporter::ReportRuns (runs);
+    }
+
+    Medians medians;
+};
+
+double secondsPer (const juce::String& unit)
+{
+    if (unit == "ns") return 1.0e-9;
+    if (unit == "us") return 1.0e-6;
+    if (unit == "ms") return 1.0e-3;
+    return 1.0;
+}
+
+/** Runs the FFTW engine variant and reads the medians from its JSON report. */
+Medians runFftwVariant (const std::vector<std::string>& passedOn)
+{
+    juce::StringArray command { NUVEL37_FFTW_VARIANT_PATH, "--benchmark_format=json" };
+    for (const auto& argument : passedOn)
+        command.add (argument);
+
+    std::fprintf (stderr, "\nRunning the FFTW engine variant ...\n");
+    juce::ChildProcess child;
+    Medians medians;
+    if (! child.start (command, juce::ChildProcess::wantStdOut))
+    {
+        std::fprintf (stderr, "cannot start %s\n", NUVEL37_FFTW_VARIANT_PATH);
+        return medians;
+    }
+
+    const auto report = juce::JSON::parse (child.readAllProcessOutput());
+    if (auto* runs = report["benchmarks"].getArray())
+        for (const auto& run : *runs)
+            if (run["run_type"].toString() == "aggregate" && run["aggregate_name"].toString() == "median")
+                medians[nameOf (run["run_name"].toString().toStdString())] =
+                    static_cast<double> (run["real_time"]) * secondsPer (run["time_unit"].toString());
+    return medians;
+}
+
+double find (const Medians& m, const std::string& name)
+{
+    const auto it = m.find (name);
+    return it != m.end() ? it->second : 0.0;
+}
+
+void printRatioRow (const char* label, double ours, double theirs, double scale, const char* format)
+{
+    std::printf ("  %-28s", label);
+    std::printf (format, ours * scale);
+    std::printf (format, theirs * scale);
+    if (ours > 0.0 && theirs > 0.0)
+        std::printf ("%12.2f\n", ours / theirs);
+    else
+        std::printf ("%12s\n", "-");
+}
+
+constexpr double kBlockSeconds = 512.0 / 48000.0;
+
+double realtimeFactor (double secondsPerBlock)
+{
+    return secondsPerBlock > 0.0 ? kBlockSeconds / secondsPerBlock : 0.0;
+}
+
+void printTable (const Medians& ours, const Medians& variant)
+{
+    std::printf ("\nMedians of %d repetitions\n", bench::kRepetitions);
+
+    std::printf ("\nTransform, microseconds per call     %12s%12s%12s\n", "ours", "FFTW", "ours/FFTW");
+    for (const char* direction : { "forward", "inverse" })
+        for (const char* size : { "1024", "2048" })
+        {
+            const std::string label = std::string (direction) + " " + size;
+            printRatioRow (label.c_str(),
+                           find (ours, std::string ("fft/ours/") + direction + "/" + size),
+                           find (ours, std::string ("fft/fftw/") + direction + "/" + size),
+                           1.0e6, "%12.3f");
+        }
+
+    std::printf ("\nprocessBlock, stereo 48 kHz, 512-sample blocks: realtime factor (audio time / processing time)\n");
+    std::printf ("                                %12s%12s%12s\n", "ours", "FFTW", "ours/FFTW");
+    for (const char* mode : { "normal", "hi-res" })
+        for (const char* bands : { "pass-through", "shifted" })
+        {
+            const std::string name = std::string (mode) + "/" + bands;
+            const std::string label = std::string (mode) + ", " + (bands == std::string ("shifted") ? "both bands shifted" : "both bands off");
+            printRatioRow (label.c_str(), realtimeFactor (find (ours, "engine/ours/" + name)),
+                           realtimeFactor (find (variant, "engine/fftw/" + name)), 1.0, "%12.1f");
+        }
+
+    std::printf ("\nEditor paint, software renderer, milliseconds per frame\n");
+    std::printf ("                                %12s%12s\n", "scale 1.0", "scale 1.5");
+    for (const char* what : { "editor", "analyser" })
+    {
+        const std::string base = std::string ("paint/") + what + "/";
+        std::printf ("  %-28s%12.3f%12.3f\n", what, find (ours, base + "100") * 1.0e3, find (ours, base + "150") * 1.0e3);
+    }
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+
+    std::vector<std::string> passedOn;
+    for (int i = 1; i < argc; ++i)
+        if (juce::String (argv[i]).startsWith ("--benchmark_filter") || juce::String (argv[i]).startsWith ("--benchmark_min_time"))
+            passedOn.push_back (argv[i]);
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    CollectingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
+    const auto variant = runFftwVariant (passedOn);
+
+    printTable (reporter.medians, variant);
+    return 0;
+}
