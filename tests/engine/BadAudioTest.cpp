@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <limits>
 
 // Bursts of NaN and infinities from a misbehaving host or upstream plug-in. A bad sample sits in the
@@ -75,6 +76,8 @@ const char* nameOf (float v)
 TEST (BadAudio, OutputRecoversWithinTwoFramesOfABurstAndThenMatchesCleanInput)
 {
     for (const bool highRes : { false, true })
+    {
+        int longestPollution = 0;
         for (const bool bypassed : { false, true })
             for (const float value : { kNaN, kInf, -kInf })
                 for (const int burstLength : { 1, 700 })
@@ -93,6 +96,7 @@ TEST (BadAudio, OutputRecoversWithinTwoFramesOfABurstAndThenMatchesCleanInput)
                     const int lastBad = lastNonFiniteSample (out);
                     EXPECT_GE (lastBad, burst.start) << "the burst never reached the output";
                     EXPECT_LT (lastBad, burst.lastSample() + 2 * frame);
+                    longestPollution = std::max (longestPollution, lastBad - burst.lastSample());
 
                     int differing = 0;
                     for (size_t c = 0; c < out.size(); ++c)
@@ -100,6 +104,10 @@ TEST (BadAudio, OutputRecoversWithinTwoFramesOfABurstAndThenMatchesCleanInput)
                             differing += out[c][static_cast<size_t> (i)] != reference[c][static_cast<size_t> (i)] ? 1 : 0;
                     EXPECT_EQ (differing, 0);
                 }
+
+        std::cout << "[ fftSize " << (highRes ? 2048 : 1024) << " ] last non-finite output " << longestPollution
+                  << " samples after the last bad input sample\n";
+    }
 }
 
 TEST (BadAudio, SpectrumFeedStaysReadableAndSettlesAfterABurst)
