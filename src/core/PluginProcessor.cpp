@@ -27,6 +27,29 @@ void fillPeriodicHann (std::vector<float>& window, int size, float reciprocalSiz
         window[static_cast<size_t> (n)] = (1.0f - std::cos (static_cast<float> (n) * 6.2831855f * reciprocalSize)) * 0.5f;
 }
 
+// Frame entry k belongs to ring position (start + k) mod n. The ring wraps exactly once within a
+// frame, so each loop runs over two plain index ranges instead of taking a remainder per sample.
+
+/** Windowed frame from the input ring, oldest sample first. */
+void fillFrame (RadixTwoFft::Complex* frame, const float* ring, const float* window, int n, int start) noexcept
+{
+    const int beforeWrap = n - start;
+    for (int k = 0; k < beforeWrap; ++k)
+        frame[k] = { ring[start + k] * window[k], 0.0f };
+    for (int k = beforeWrap; k < n; ++k)
+        frame[k] = { ring[k - beforeWrap] * window[k], 0.0f };
+}
+
+/** Adds the windowed real part of the resynthesised frame into the output ring. */
+void overlapAdd (float* ring, const RadixTwoFft::Complex* frame, const float* window, int n, int start) noexcept
+{
+    const int beforeWrap = n - start;
+    for (int k = 0; k < beforeWrap; ++k)
+        ring[start + k] += frame[k].real() * window[k] / 1.5f;
+    for (int k = beforeWrap; k < n; ++k)
+        ring[k - beforeWrap] += frame[k].real() * window[k] / 1.5f;
+}
+
 template <typename Container>
 void zero (Container& c) noexcept
 {
@@ -167,7 +190,8 @@ void NUVEL37AudioProcessor::processCore (juce::AudioBuffer<float>& buffer, bool 
             samples[i] = mixBypass (wet, dry, bypassMix);
         }
 
-        writePos = (p + 1) % frame;
+        const int next = p + 1;
+        writePos = next < frame ? next : next % frame;
 
         if (++hopCounter >= hopSize)
         {
@@ -221,8 +245,7 @@ void NUVEL37AudioProcessor::processFrame (int channel) noexcept
     const auto band2 = makeBandGeometry (params.lowFreq2->load(), params.highFreq2->load(),
                                          params.shiftSemitones2->load(), binHz, half);
 
-    for (int k = 0; k < n; ++k)
-        fftBuffer[static_cast<size_t> (k)] = { fifo[static_cast<size_t> ((p + k) % n)] * window[static_cast<size_t> (k)], 0.0f };
+    fillFrame (fftBuffer.data(), fifo.data(), window.data(), n, p % n);
 
     fft.forward (fftBuffer.data());
 
@@ -236,8 +259,7 @@ void NUVEL37AudioProcessor::processFrame (int channel) noexcept
 
     fft.inverse (fftBuffer.data());
 
-    for (int k = 0; k < n; ++k)
-        accumulator[static_cast<size_t> ((p + k) % n)] += fftBuffer[static_cast<size_t> (k)].real() * window[static_cast<size_t> (k)] / 1.5f;
+    overlapAdd (accumulator.data(), fftBuffer.data(), window.data(), n, p % n);
 }
 
 void NUVEL37AudioProcessor::shiftFrame (const BandGeometry& band1, const BandGeometry& band2) noexcept

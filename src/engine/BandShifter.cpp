@@ -41,6 +41,32 @@ float shiftedEnvelopeAt (const float* envelope, int bin, int half, const BandGeo
     return (1.0f - f) * envelope[i0] + f * envelope[i1];
 }
 
+/** True when every envelope value lies in +0 ... 1e37, as exponentials do unless they overflow:
+    then every interpolated value and every difference to it are finite, so a zero weight gives a
+    zero change, and adding a zero of either sign changes no value. NaN fails the test. */
+bool staysFiniteWhenShifted (const float* envelope, int half) noexcept
+{
+    bool bounded = true;
+    for (int l = 0; l <= half; ++l)
+        bounded &= envelope[l] <= 1.0e37f && ! std::signbit (envelope[l]);
+    return bounded;
+}
+
+float bandChange (const float* envelope, int bin, int half, const BandFrame& band) noexcept;
+
+/** target[l] += the band's change, over the bins where its weight can be non-zero. */
+void addBandChange (const float* envelope, float* target, int half, const BandFrame& band) noexcept
+{
+    if (! band.on)
+        return;
+
+    const BandGeometry& g = band.geometry;
+    const int first = std::max (g.lo - g.taper + 1, 0);
+    const int last = std::min (g.hi + g.taper - 1, half);
+    for (int l = first; l <= last; ++l)
+        target[l] = target[l] + bandChange (envelope, l, half, band);
+}
+
 float bandChange (const float* envelope, int bin, int half, const BandFrame& band) noexcept
 {
     if (! band.on)
@@ -118,12 +144,22 @@ void estimateEnvelope (const RadixTwoFft::Complex* spectrum,
 void buildTargetEnvelope (const float* envelope, float* target, int half,
                           const BandFrame& band1, const BandFrame& band2) noexcept
 {
-    for (int l = 0; l <= half; ++l)
+    if (! staysFiniteWhenShifted (envelope, half))
     {
-        const float d1 = bandChange (envelope, l, half, band1);
-        const float d2 = bandChange (envelope, l, half, band2);
-        target[l] = (envelope[l] + d1) + d2;
+        for (int l = 0; l <= half; ++l)
+        {
+            const float d1 = bandChange (envelope, l, half, band1);
+            const float d2 = bandChange (envelope, l, half, band2);
+            target[l] = (envelope[l] + d1) + d2;
+        }
+        return;
     }
+
+    // Outside a band's tapers its change is 0 times a finite difference, a zero that leaves the
+    // value as it is: only the bins under each band need the sum, taken in the same order as above.
+    std::copy (envelope, envelope + half + 1, target);
+    addBandChange (envelope, target, half, band1);
+    addBandChange (envelope, target, half, band2);
 }
 
 void applyEnvelopeAndMask (RadixTwoFft::Complex* spectrum, const float* envelope, const float* target,
