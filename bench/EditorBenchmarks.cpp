@@ -13,8 +13,6 @@
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 
@@ -64,17 +62,17 @@ struct LiveEditor
     int position = 0;
 };
 
+/** Counter "frame": median seconds per paint. */
 template <typename Paint>
 void timePaints (benchmark::State& state, LiveEditor& live, Paint&& paint)
 {
+    bench::CallTimer frames;
     for (auto _ : state)
     {
         live.advance();
-        const auto start = Clock::now();
-        paint();
-        const auto end = Clock::now();
-        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+        state.SetIterationTime (frames.time (paint));
     }
+    state.counters["frame"] = frames.median();
 }
 
 float scaleArgument (const benchmark::State& state)

@@ -26,16 +26,20 @@ void processBlocks (benchmark::State& state, bench::EngineSettings settings)
     juce::MidiBuffer midi;
     int next = 0;
 
+    bench::CallTimer blockTimes;
+
     for (auto _ : state)
     {
         for (int c = 0; c < 2; ++c)
             block.copyFrom (c, 0, source, c, next * kBlockSize, kBlockSize);
-        engine->processBlock (block, midi);
+        state.SetIterationTime (blockTimes.time ([&] { engine->processBlock (block, midi); }));
         benchmark::DoNotOptimize (block.getReadPointer (0));
         next = (next + 1) % kSourceBlocks;
     }
 
-    state.counters["audio_seconds_per_block"] = kBlockSize / kSampleRate;
+    // Median seconds per block: each block of 512 carries the same work (two hops per channel,
+    // one in Hi-Res), so the median block is the typical one.
+    state.counters["block"] = blockTimes.median();
 }
 
 bench::EngineSettings passThrough (bool highRes)
@@ -65,6 +69,7 @@ void registerEngineBenchmarks()
 
     for (const auto& [name, settings] : cases)
         bench::withRepetitions (benchmark::RegisterBenchmark ((prefix + name).c_str(), processBlocks, settings)
+                                    ->UseManualTime()
                                     ->Unit (benchmark::kMicrosecond));
 }
 

@@ -1,6 +1,7 @@
 // The engine's transform beside FFTW's in-place single-precision complex transform (a measured
-// plan), on buffers of the same alignment. Each call is timed on its own; the opposite transform,
-// untimed, brings the data back so that it never grows into infinities.
+// plan), on buffers of the same alignment. Each iteration times one call of each, alternately, so
+// that both see the same machine; the opposite transform, untimed, brings the data back so that it
+// never grows into infinities. Counters "ours" and "fftw" hold the median seconds per call.
 
 #include "BenchSettings.h"
 
@@ -8,13 +9,10 @@
 
 #include <fftw3.h>
 
-#include <chrono>
-#include <memory>
 #include <random>
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
 using Complex = RadixTwoFft::Complex;
 
 struct FftwBuffer
@@ -32,70 +30,83 @@ struct FftwBuffer
     }
 
     ~FftwBuffer() { fftwf_free (data); }
+    FftwBuffer (const FftwBuffer&) = delete;
+    FftwBuffer& operator= (const FftwBuffer&) = delete;
 
     Complex* complex() noexcept { return reinterpret_cast<Complex*> (data); }
 
     fftwf_complex* data;
 };
 
-template <typename Timed, typename Restore>
-void timeEachCall (benchmark::State& state, Timed&& timed, Restore&& restore)
+/** FFTW's two directions, unnormalised like FFTW itself; restoring scales by 1/n. */
+struct FftwPair
 {
+    explicit FftwPair (int size) : n (size)
+    {
+        FftwBuffer scratch (n); // measuring overwrites the planning buffer
+        forward = fftwf_plan_dft_1d (n, scratch.data, scratch.data, FFTW_FORWARD, FFTW_MEASURE);
+        backward = fftwf_plan_dft_1d (n, scratch.data, scratch.data, FFTW_BACKWARD, FFTW_MEASURE);
+    }
+
+    ~FftwPair()
+    {
+        fftwf_destroy_plan (forward);
+        fftwf_destroy_plan (backward);
+    }
+
+    void run (fftwf_plan plan, FftwBuffer& b) const { fftwf_execute_dft (plan, b.data, b.data); }
+
+    void scale (FftwBuffer& b) const
+    {
+        const float s = 1.0f / static_cast<float> (n);
+        for (int i = 0; i < n; ++i)
+        {
+            b.data[i][0] *= s;
+            b.data[i][1] *= s;
+        }
+    }
+
+    int n;
+    fftwf_plan forward;
+    fftwf_plan backward;
+};
+
+void transforms (benchmark::State& state, bool inverse)
+{
+    const int n = static_cast<int> (state.range (0));
+    const RadixTwoFft ours (n);
+    const FftwPair fftw (n);
+    FftwBuffer oursData (n), fftwData (n);
+    bench::CallTimer oursTimes, fftwTimes;
+
     for (auto _ : state)
     {
-        const auto start = Clock::now();
-        timed();
-        const auto end = Clock::now();
-        restore();
-        state.SetIterationTime (std::chrono::duration<double> (end - start).count());
+        double seconds = 0.0;
+        if (inverse)
+        {
+            seconds += oursTimes.time ([&] { ours.inverse (oursData.complex()); });
+            ours.forward (oursData.complex());
+            seconds += fftwTimes.time ([&] { fftw.run (fftw.backward, fftwData); });
+            fftw.run (fftw.forward, fftwData);
+            fftw.scale (fftwData);
+        }
+        else
+        {
+            seconds += oursTimes.time ([&] { ours.forward (oursData.complex()); });
+            ours.inverse (oursData.complex());
+            seconds += fftwTimes.time ([&] { fftw.run (fftw.forward, fftwData); });
+            fftw.run (fftw.backward, fftwData);
+            fftw.scale (fftwData);
+        }
+        state.SetIterationTime (seconds);
     }
+
+    state.counters["ours"] = oursTimes.median();
+    state.counters["fftw"] = fftwTimes.median();
 }
 
-void oursForward (benchmark::State& state)
-{
-    const int n = static_cast<int> (state.range (0));
-    const RadixTwoFft fft (n);
-    FftwBuffer buffer (n);
-    timeEachCall (state, [&] { fft.forward (buffer.complex()); }, [&] { fft.inverse (buffer.complex()); });
-}
-
-void oursInverse (benchmark::State& state)
-{
-    const int n = static_cast<int> (state.range (0));
-    const RadixTwoFft fft (n);
-    FftwBuffer buffer (n);
-    timeEachCall (state, [&] { fft.inverse (buffer.complex()); }, [&] { fft.forward (buffer.complex()); });
-}
-
-/** FFTW's transforms are unnormalised; the untimed restoring pass scales by 1/n. */
-void fftw (benchmark::State& state, int timedSign)
-{
-    const int n = static_cast<int> (state.range (0));
-    FftwBuffer buffer (n);
-    const std::unique_ptr<FftwBuffer> scratch (new FftwBuffer (n)); // planning overwrites its input
-    const auto plan = [&] (int sign) { return fftwf_plan_dft_1d (n, scratch->data, scratch->data, sign, FFTW_MEASURE); };
-    fftwf_plan timedPlan = plan (timedSign);
-    fftwf_plan restorePlan = plan (-timedSign);
-    const float scale = 1.0f / static_cast<float> (n);
-
-    timeEachCall (
-        state,
-        [&] { fftwf_execute_dft (timedPlan, buffer.data, buffer.data); },
-        [&] {
-            fftwf_execute_dft (restorePlan, buffer.data, buffer.data);
-            for (int i = 0; i < n; ++i)
-            {
-                buffer.data[i][0] *= scale;
-                buffer.data[i][1] *= scale;
-            }
-        });
-
-    fftwf_destroy_plan (timedPlan);
-    fftwf_destroy_plan (restorePlan);
-}
-
-void fftwForward (benchmark::State& state) { fftw (state, FFTW_FORWARD); }
-void fftwInverse (benchmark::State& state) { fftw (state, FFTW_BACKWARD); }
+void forwardTransforms (benchmark::State& state) { transforms (state, false); }
+void inverseTransforms (benchmark::State& state) { transforms (state, true); }
 
 void sizes (benchmark::internal::Benchmark* b)
 {
@@ -103,7 +114,5 @@ void sizes (benchmark::internal::Benchmark* b)
 }
 } // namespace
 
-BENCHMARK (oursForward)->Name ("fft/ours/forward")->Apply (sizes);
-BENCHMARK (fftwForward)->Name ("fft/fftw/forward")->Apply (sizes);
-BENCHMARK (oursInverse)->Name ("fft/ours/inverse")->Apply (sizes);
-BENCHMARK (fftwInverse)->Name ("fft/fftw/inverse")->Apply (sizes);
+BENCHMARK (forwardTransforms)->Name ("fft/forward")->Apply (sizes);
+BENCHMARK (inverseTransforms)->Name ("fft/inverse")->Apply (sizes);

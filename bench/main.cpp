@@ -13,7 +13,8 @@
 
 namespace
 {
-/** Median wall time per iteration in seconds, by benchmark name ("engine/ours/normal/shifted"). */
+/** Medians over the repetitions of each benchmark's counters, by "name:counter"
+    ("engine/ours/normal/shifted:block"). */
 using Medians = std::map<std::string, double>;
 
 /** "fft/ours/forward/1024": the name without the settings Google Benchmark appends to it. */
@@ -33,20 +34,13 @@ public:
     {
         for (const auto& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-                medians[nameOf (run.run_name.str())] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier (run.time_unit);
+                for (const auto& [counter, value] : run.counters)
+                    medians[nameOf (run.run_name.str()) + ":" + counter] = value.value;
         ConsoleReporter::ReportRuns (runs);
     }
 
     Medians medians;
 };
-
-double secondsPer (const juce::String& unit)
-{
-    if (unit == "ns") return 1.0e-9;
-    if (unit == "us") return 1.0e-6;
-    if (unit == "ms") return 1.0e-3;
-    return 1.0;
-}
 
 /** Runs the FFTW engine variant and reads the medians from its JSON report. */
 Medians runFftwVariant (const std::vector<std::string>& passedOn)
@@ -68,8 +62,9 @@ Medians runFftwVariant (const std::vector<std::string>& passedOn)
     if (auto* runs = report["benchmarks"].getArray())
         for (const auto& run : *runs)
             if (run["run_type"].toString() == "aggregate" && run["aggregate_name"].toString() == "median")
-                medians[nameOf (run["run_name"].toString().toStdString())] =
-                    static_cast<double> (run["real_time"]) * secondsPer (run["time_unit"].toString());
+                if (auto* fields = run.getDynamicObject())
+                    if (fields->hasProperty ("block"))
+                        medians[nameOf (run["run_name"].toString().toStdString()) + ":block"] = static_cast<double> (run["block"]);
     return medians;
 }
 
@@ -99,17 +94,15 @@ double realtimeFactor (double secondsPerBlock)
 
 void printTable (const Medians& ours, const Medians& variant)
 {
-    std::printf ("\nMedians of %d repetitions\n", bench::kRepetitions);
+    std::printf ("\nMedians over %d repetitions of the median call in each\n", bench::kRepetitions);
 
     std::printf ("\nTransform, microseconds per call     %12s%12s%12s\n", "ours", "FFTW", "ours/FFTW");
     for (const char* direction : { "forward", "inverse" })
         for (const char* size : { "1024", "2048" })
         {
             const std::string label = std::string (direction) + " " + size;
-            printRatioRow (label.c_str(),
-                           find (ours, std::string ("fft/ours/") + direction + "/" + size),
-                           find (ours, std::string ("fft/fftw/") + direction + "/" + size),
-                           1.0e6, "%12.3f");
+            const std::string name = std::string ("fft/") + direction + "/" + size;
+            printRatioRow (label.c_str(), find (ours, name + ":ours"), find (ours, name + ":fftw"), 1.0e6, "%12.3f");
         }
 
     std::printf ("\nprocessBlock, stereo 48 kHz, 512-sample blocks: realtime factor (audio time / processing time)\n");
@@ -119,8 +112,8 @@ void printTable (const Medians& ours, const Medians& variant)
         {
             const std::string name = std::string (mode) + "/" + bands;
             const std::string label = std::string (mode) + ", " + (bands == std::string ("shifted") ? "both bands shifted" : "both bands off");
-            printRatioRow (label.c_str(), realtimeFactor (find (ours, "engine/ours/" + name)),
-                           realtimeFactor (find (variant, "engine/fftw/" + name)), 1.0, "%12.1f");
+            printRatioRow (label.c_str(), realtimeFactor (find (ours, "engine/ours/" + name + ":block")),
+                           realtimeFactor (find (variant, "engine/fftw/" + name + ":block")), 1.0, "%12.1f");
         }
 
     std::printf ("\nEditor paint, software renderer, milliseconds per frame\n");
@@ -128,7 +121,7 @@ void printTable (const Medians& ours, const Medians& variant)
     for (const char* what : { "editor", "analyser" })
     {
         const std::string base = std::string ("paint/") + what + "/";
-        std::printf ("  %-28s%12.3f%12.3f\n", what, find (ours, base + "100") * 1.0e3, find (ours, base + "150") * 1.0e3);
+        std::printf ("  %-28s%12.3f%12.3f\n", what, find (ours, base + "100:frame") * 1.0e3, find (ours, base + "150:frame") * 1.0e3);
     }
 }
 } // namespace

@@ -19,6 +19,15 @@ const Complex* passTable (const std::vector<Complex>& passTwiddles, int half) no
     return passTwiddles.data() + (half - 1);
 }
 
+/** The bit-reversal permutation as a list of swaps (i, j), flattened. */
+void swapPairs (Complex* a, const std::vector<std::uint32_t>& swaps) noexcept
+{
+    const std::uint32_t* pair = swaps.data();
+    const std::uint32_t* const end = pair + swaps.size();
+    for (; pair != end; pair += 2)
+        std::swap (a[pair[0]], a[pair[1]]);
+}
+
 #if NUVEL37_FFT_AVX
 // Four complex values per register, interleaved as (re, im). No FMA anywhere: every product
 // and every sum is rounded on its own, as in the scalar butterfly.
@@ -122,10 +131,43 @@ __m256 unpackHigh (__m256 a, __m256 b)
     return _mm256_castpd_ps (_mm256_unpackhi_pd (_mm256_castps_pd (a), _mm256_castps_pd (b)));
 }
 
-/** Passes of length 2, 4 and 8 on each run of eight values, kept in registers throughout. */
-template <bool guarded, bool conjugateIn, bool finishInverse>
+/** Below this size no component can grow into an infinity within any transform this class can
+    build (each pass at most triples a component, and there are at most 31 passes), and without
+    infinities or NaNs in the input no NaN can appear on the way. */
+constexpr float kUnguardedLimit = 18446744073709551616.0f; // 2^64
+
+/** Lanes that are NaN, infinite or at least kUnguardedLimit in magnitude. */
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 outsideUnguardedRange (__m256 v)
+{
+    const __m256 magnitude = _mm256_and_ps (v, _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+    return _mm256_cmp_ps (magnitude, _mm256_set1_ps (kUnguardedLimit), _CMP_NLT_UQ);
+}
+
+/** Four complex values from src at the given indices. Plain loads: the gather instruction is
+    much slower on processors that carry the microcode fix for its data leak. */
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 gather (const Complex* src, const std::uint32_t* indices)
+{
+    const auto* d = reinterpret_cast<const double*> (src);
+    const __m128d low = _mm_loadh_pd (_mm_load_sd (d + indices[0]), d + indices[1]);
+    const __m128d high = _mm_loadh_pd (_mm_load_sd (d + indices[2]), d + indices[3]);
+    return _mm256_castpd_ps (_mm256_insertf128_pd (_mm256_castpd128_pd256 (low), high, 1));
+}
+
+/** How the first sweep reads its input. */
+enum class Input
+{
+    inPlace,        // already in bit-reversed order at dst
+    bitReversed     // read from src through the bit-reversal table
+};
+
+/** Passes of length 2, 4 and 8 on each run of eight values, kept in registers throughout.
+    With scanned, every input value is also checked against the unguarded range into seen. */
+template <bool guarded, Input input, bool scanned, bool conjugateIn, bool finishInverse>
 __attribute__ ((target ("avx2")))
-void firstThreePasses (Complex* a, int n, const std::vector<Complex>& passTwiddles, __m256 scale)
+void firstThreePasses (const Complex* src, Complex* dst, int n, const std::uint32_t* reversed,
+                       const std::vector<Complex>& passTwiddles, __m256 scale, __m256& seen)
 {
     const __m256 w2 = broadcast (passTable (passTwiddles, 1)[0]);
     const Complex* t4 = passTable (passTwiddles, 2);
@@ -135,8 +177,26 @@ void firstThreePasses (Complex* a, int n, const std::vector<Complex>& passTwiddl
 
     for (int s = 0; s < n; s += 8)
     {
-        const __m256 x = loadInput<conjugateIn> (a + s);
-        const __m256 y = loadInput<conjugateIn> (a + s + 4);
+        __m256 x, y;
+        if constexpr (input == Input::bitReversed)
+        {
+            x = gather (src, reversed + s);
+            y = gather (src, reversed + s + 4);
+        }
+        else
+        {
+            x = load (dst + s);
+            y = load (dst + s + 4);
+        }
+
+        if constexpr (scanned)
+            seen = _mm256_or_ps (seen, _mm256_or_ps (outsideUnguardedRange (x), outsideUnguardedRange (y)));
+
+        if constexpr (conjugateIn)
+        {
+            x = _mm256_xor_ps (x, imaginarySigns());
+            y = _mm256_xor_ps (y, imaginarySigns());
+        }
 
         // (0 4 2 6) against (1 5 3 7): the four length-2 butterflies.
         __m256 u = unpackLow (x, y);
@@ -155,24 +215,24 @@ void firstThreePasses (Complex* a, int n, const std::vector<Complex>& passTwiddl
         __m256 f = _mm256_permute2f128_ps (p, q, 0x31);
         butterfly<guarded> (e, f, w8);
 
-        storeOutput<finishInverse> (a + s, e, scale);
-        storeOutput<finishInverse> (a + s + 4, f, scale);
+        storeOutput<finishInverse> (dst + s, e, scale);
+        storeOutput<finishInverse> (dst + s + 4, f, scale);
     }
 }
 
-/** One pass of half-length h >= 4. */
+/** One pass of half-length h >= 4, reading src and writing dst (which may be the same). */
 template <bool guarded, bool finishInverse>
 __attribute__ ((target ("avx2")))
-void singlePass (Complex* a, int n, int h, const Complex* w, __m256 scale)
+void singlePass (const Complex* src, Complex* dst, int n, int h, const Complex* w, __m256 scale)
 {
     for (int s = 0; s < n; s += 2 * h)
         for (int k = 0; k < h; k += 4)
         {
-            __m256 u = load (a + s + k);
-            __m256 v = load (a + s + k + h);
+            __m256 u = load (src + s + k);
+            __m256 v = load (src + s + k + h);
             butterfly<guarded> (u, v, load (w + k));
-            storeOutput<finishInverse> (a + s + k, u, scale);
-            storeOutput<finishInverse> (a + s + k + h, v, scale);
+            storeOutput<finishInverse> (dst + s + k, u, scale);
+            storeOutput<finishInverse> (dst + s + k + h, v, scale);
         }
 }
 
@@ -180,16 +240,17 @@ void singlePass (Complex* a, int n, int h, const Complex* w, __m256 scale)
     goes through its two butterflies of the first pass, then its two of the second. */
 template <bool guarded, bool finishInverse>
 __attribute__ ((target ("avx2")))
-void twoPasses (Complex* a, int n, int h, const Complex* w1, const Complex* w2, __m256 scale)
+void twoPasses (const Complex* src, Complex* dst, int n, int h, const Complex* w1, const Complex* w2, __m256 scale)
 {
     for (int s = 0; s < n; s += 4 * h)
         for (int k = 0; k < h; k += 4)
         {
-            Complex* p = a + s + k;
-            __m256 x0 = load (p);
-            __m256 x1 = load (p + h);
-            __m256 x2 = load (p + 2 * h);
-            __m256 x3 = load (p + 3 * h);
+            const Complex* from = src + s + k;
+            Complex* to = dst + s + k;
+            __m256 x0 = load (from);
+            __m256 x1 = load (from + h);
+            __m256 x2 = load (from + 2 * h);
+            __m256 x3 = load (from + 3 * h);
 
             const __m256 first = load (w1 + k);
             butterfly<guarded> (x0, x1, first);
@@ -198,62 +259,102 @@ void twoPasses (Complex* a, int n, int h, const Complex* w1, const Complex* w2, 
             butterfly<guarded> (x0, x2, load (w2 + k));
             butterfly<guarded> (x1, x3, load (w2 + k + h));
 
-            storeOutput<finishInverse> (p, x0, scale);
-            storeOutput<finishInverse> (p + h, x1, scale);
-            storeOutput<finishInverse> (p + 2 * h, x2, scale);
-            storeOutput<finishInverse> (p + 3 * h, x3, scale);
+            storeOutput<finishInverse> (to, x0, scale);
+            storeOutput<finishInverse> (to + h, x1, scale);
+            storeOutput<finishInverse> (to + 2 * h, x2, scale);
+            storeOutput<finishInverse> (to + 3 * h, x3, scale);
         }
 }
 
-/** All passes after the bit reversal. For the inverse, the first sweep conjugates what it loads
-    and the last one conjugates and scales what it stores. */
+/** Passes of half-length 8 and up (n >= 16): the first sweep reads src, every sweep writes dst.
+    For the inverse, the last sweep conjugates and scales what it stores. */
 template <bool guarded, bool inverse>
 __attribute__ ((target ("avx2")))
-void passesAvx (Complex* a, int n, const std::vector<Complex>& passTwiddles, float scaleFactor)
+void laterPasses (const Complex* src, Complex* dst, int n, const std::vector<Complex>& passTwiddles, __m256 scale)
 {
-    const __m256 scale = _mm256_set1_ps (scaleFactor);
-
-    if (n == 8)
-    {
-        firstThreePasses<guarded, inverse, inverse> (a, n, passTwiddles, scale);
-        return;
-    }
-    firstThreePasses<guarded, inverse, false> (a, n, passTwiddles, scale);
-
     int h = 8;
     for (; 8 * h <= n; h *= 4)
-        twoPasses<guarded, false> (a, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
+    {
+        twoPasses<guarded, false> (src, dst, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
+        src = dst;
+    }
 
     if (4 * h == n)
-        twoPasses<guarded, inverse> (a, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
+        twoPasses<guarded, inverse> (src, dst, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
     else
-        singlePass<guarded, inverse> (a, n, h, passTable (passTwiddles, h), scale);
+        singlePass<guarded, inverse> (src, dst, n, h, passTable (passTwiddles, h), scale);
 }
 
-/** Below this size no component can grow into an infinity within any transform this class can
-    build (each pass at most triples a component, and there are at most 31 passes), and without
-    infinities or NaNs in the input no NaN can appear on the way. */
-constexpr float kUnguardedLimit = 18446744073709551616.0f; // 2^64
+/** The transform in place on data already in bit-reversed order. For the inverse, the first
+    sweep conjugates what it loads. */
+template <bool guarded, bool inverse>
+__attribute__ ((target ("avx2")))
+void passesInPlace (Complex* a, int n, const std::vector<Complex>& passTwiddles, __m256 scale)
+{
+    __m256 unused {};
+    if (n == 8)
+    {
+        firstThreePasses<guarded, Input::inPlace, false, inverse, inverse> (a, a, n, nullptr, passTwiddles, scale, unused);
+        return;
+    }
+    firstThreePasses<guarded, Input::inPlace, false, inverse, false> (a, a, n, nullptr, passTwiddles, scale, unused);
+    laterPasses<guarded, inverse> (a, a, n, passTwiddles, scale);
+}
 
 /** Whether any component is NaN, infinite or at least kUnguardedLimit in magnitude. */
 __attribute__ ((target ("avx2")))
 bool needsNaNGuard (const Complex* a, int n)
 {
-    const __m256 magnitude = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
-    const __m256 limit = _mm256_set1_ps (kUnguardedLimit);
-    __m256 outside = _mm256_setzero_ps();
+    __m256 seen = _mm256_setzero_ps();
     for (int m = 0; m < n; m += 4)
-        outside = _mm256_or_ps (outside, _mm256_cmp_ps (_mm256_and_ps (load (a + m), magnitude), limit, _CMP_NLT_UQ));
-    return _mm256_movemask_ps (outside) != 0;
+        seen = _mm256_or_ps (seen, outsideUnguardedRange (load (a + m)));
+    return _mm256_movemask_ps (seen) != 0;
 }
 
+/** Largest transform that goes through a scratch frame on the stack (16 KiB). */
+constexpr int kScratchCapacity = 2048;
+
+/** The bit reversal, the NaN scan and the first three passes in one sweep from the data into a
+    scratch frame; the next sweep writes back. The input stays untouched until then, so when the
+    scan finds values that need the guarded butterflies, the first sweep is simply run again. */
 template <bool inverse>
-void transformAvx (Complex* a, int n, const std::vector<Complex>& passTwiddles, float scale)
+__attribute__ ((target ("avx2")))
+void transformThroughScratch (Complex* a, int n, const std::uint32_t* reversed,
+                              const std::vector<Complex>& passTwiddles, __m256 scale)
 {
+    alignas (32) float scratchFloats[2 * kScratchCapacity];
+    auto* scratch = reinterpret_cast<Complex*> (scratchFloats);
+
+    __m256 seen = _mm256_setzero_ps();
+    firstThreePasses<false, Input::bitReversed, true, inverse, false> (a, scratch, n, reversed, passTwiddles, scale, seen);
+
+    if (_mm256_movemask_ps (seen) == 0)
+    {
+        laterPasses<false, inverse> (scratch, a, n, passTwiddles, scale);
+        return;
+    }
+
+    firstThreePasses<true, Input::bitReversed, false, inverse, false> (a, scratch, n, reversed, passTwiddles, scale, seen);
+    laterPasses<true, inverse> (scratch, a, n, passTwiddles, scale);
+}
+template <bool inverse>
+__attribute__ ((target ("avx2")))
+void transformAvx (Complex* a, int n, const std::vector<std::uint32_t>& reversed, const std::vector<std::uint32_t>& swaps,
+                   const std::vector<Complex>& passTwiddles, float scaleFactor)
+{
+    const __m256 scale = _mm256_set1_ps (scaleFactor);
+    if (n >= 16 && n <= kScratchCapacity)
+    {
+        transformThroughScratch<inverse> (a, n, reversed.data(), passTwiddles, scale);
+        return;
+    }
+
+    // Conjugation commutes with the permutation, so the first sweep can do it.
+    swapPairs (a, swaps);
     if (needsNaNGuard (a, n))
-        passesAvx<true, inverse> (a, n, passTwiddles, scale);
+        passesInPlace<true, inverse> (a, n, passTwiddles, scale);
     else
-        passesAvx<false, inverse> (a, n, passTwiddles, scale);
+        passesInPlace<false, inverse> (a, n, passTwiddles, scale);
 }
 #endif
 
@@ -263,7 +364,8 @@ constexpr int kSmallestVectorSize = 8;
 
 RadixTwoFft::RadixTwoFft (int sizeToUse)
     : size (sizeToUse),
-      twiddles (static_cast<size_t> (sizeToUse > 0 ? sizeToUse : 0))
+      twiddles (static_cast<size_t> (sizeToUse > 0 ? sizeToUse : 0)),
+      bitReversed (twiddles.size(), 0)
 {
     for (int k = 0; k < size; ++k)
     {
@@ -279,6 +381,7 @@ RadixTwoFft::RadixTwoFft (int sizeToUse)
             j &= ~bit;
         j |= bit;
 
+        bitReversed[static_cast<size_t> (i)] = static_cast<std::uint32_t> (j);
         if (i < j)
         {
             bitReversalSwaps.push_back (static_cast<std::uint32_t> (i));
@@ -293,14 +396,6 @@ RadixTwoFft::RadixTwoFft (int sizeToUse)
 #if NUVEL37_FFT_AVX
     useAvx = size >= kSmallestVectorSize && __builtin_cpu_supports ("avx2");
 #endif
-}
-
-void RadixTwoFft::permute (Complex* a) const noexcept
-{
-    const std::uint32_t* pair = bitReversalSwaps.data();
-    const std::uint32_t* const end = pair + bitReversalSwaps.size();
-    for (; pair != end; pair += 2)
-        std::swap (a[pair[0]], a[pair[1]]);
 }
 
 void RadixTwoFft::butterfliesScalar (Complex* a) const noexcept
@@ -327,45 +422,39 @@ void RadixTwoFft::butterfliesScalar (Complex* a) const noexcept
 
 void RadixTwoFft::forward (Complex* a) const noexcept
 {
-    if (size <= 1)
-        return;
-
-    permute (a);
-
-#if NUVEL37_FFT_AVX
-    if (useAvx)
-    {
-        transformAvx<false> (a, size, passTwiddles, 1.0f);
-        return;
-    }
-#endif
-
-    butterfliesScalar (a);
+    transform<false> (a);
 }
 
 void RadixTwoFft::inverse (Complex* a) const noexcept
+{
+    transform<true> (a);
+}
+
+template <bool inverse>
+void RadixTwoFft::transform (Complex* a) const noexcept
 {
     const int n = size;
     if (n <= 1)
         return;
 
-    const float scale = 1.0f / static_cast<float> (n);
+    const float scale = inverse ? 1.0f / static_cast<float> (n) : 1.0f;
 
 #if NUVEL37_FFT_AVX
     if (useAvx)
     {
-        // Conjugation commutes with the permutation, so the first sweep can do it.
-        permute (a);
-        transformAvx<true> (a, n, passTwiddles, scale);
+        transformAvx<inverse> (a, n, bitReversed, bitReversalSwaps, passTwiddles, scale);
         return;
     }
 #endif
 
-    for (int m = 0; m < n; ++m)
-        a[m] = std::conj (a[m]);
+    if constexpr (inverse)
+        for (int m = 0; m < n; ++m)
+            a[m] = std::conj (a[m]);
 
-    forward (a);
+    swapPairs (a, bitReversalSwaps);
+    butterfliesScalar (a);
 
-    for (int m = 0; m < n; ++m)
-        a[m] = Complex (a[m].real() * scale, -a[m].imag() * scale);
+    if constexpr (inverse)
+        for (int m = 0; m < n; ++m)
+            a[m] = Complex (a[m].real() * scale, -a[m].imag() * scale);
 }

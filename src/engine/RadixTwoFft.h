@@ -27,11 +27,15 @@ public:
     const std::vector<Complex>& getTwiddles() const noexcept { return twiddles; }
 
 private:
-    void permute (Complex* data) const noexcept;
+    template <bool inverse>
+    void transform (Complex* data) const noexcept;
     void butterfliesScalar (Complex* data) const noexcept;
 
     int size;
     std::vector<Complex> twiddles;
+
+    // Entry i: the index whose value the bit-reversal permutation brings to i.
+    std::vector<std::uint32_t> bitReversed;
 
     // Index pairs (i, j), i < j, that the bit-reversal permutation swaps, flattened.
     std::vector<std::uint32_t> bitReversalSwaps;
