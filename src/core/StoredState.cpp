@@ -35,6 +35,34 @@ std::string_view documentText (const void* data, int sizeInBytes)
     return { text, zero != nullptr ? static_cast<size_t> (zero - text) : available };
 }
 
+/** JUCE's UTF-8 reader steps over as many bytes as a lead byte announces without looking for the
+    end of the text, so a cut or malformed sequence lets the XML reader run past the end of the
+    block. Only well-formed sequences get through; what JUCE itself writes is plain ASCII. */
+bool isWellFormedUtf8 (std::string_view text) noexcept
+{
+    for (size_t i = 0; i < text.size();)
+    {
+        const auto lead = static_cast<unsigned char> (text[i]);
+        size_t continuations = 0;
+        if (lead >= 0xc2 && lead <= 0xdf)
+            continuations = 1;
+        else if (lead >= 0xe0 && lead <= 0xef)
+            continuations = 2;
+        else if (lead >= 0xf0 && lead <= 0xf4)
+            continuations = 3;
+        else if (lead >= 0x80)
+            return false;
+
+        if (continuations > text.size() - i - 1)
+            return false;
+        for (size_t k = 1; k <= continuations; ++k)
+            if ((static_cast<unsigned char> (text[i + k]) & 0xc0) != 0x80)
+                return false;
+        i += continuations + 1;
+    }
+    return true;
+}
+
 bool isXmlSpace (char c) noexcept { return c == ' ' || (c >= 9 && c <= 13); }
 
 bool isXmlNameChar (char c) noexcept
@@ -309,7 +337,11 @@ void saveParameterState (juce::AudioProcessorValueTreeState& apvts, juce::Memory
 
 void restoreParameterState (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || ! isPlainShallowXml (documentText (data, sizeInBytes)))
+    if (data == nullptr)
+        return;
+
+    const auto text = documentText (data, sizeInBytes);
+    if (! isWellFormedUtf8 (text) || ! isPlainShallowXml (text))
         return;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);

@@ -8,16 +8,29 @@ using namespace testing_support;
 
 namespace
 {
-juce::MemoryBlock blockFor (const juce::String& document)
+/** A state block around the document's bytes, taken as they are (they need not be valid UTF-8). */
+juce::MemoryBlock blockForBytes (const std::string& document)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (document.getNumBytesAsUTF8()));
-    out.write (document.toRawUTF8(), document.getNumBytesAsUTF8());
+    out.writeInt (static_cast<int> (document.size()));
+    out.write (document.data(), document.size());
     out.writeByte (0);
     out.flush();
     return block;
+}
+
+juce::MemoryBlock blockFor (const juce::String& document)
+{
+    return blockForBytes (document.toStdString());
+}
+
+juce::MemoryBlock fromBase64 (const char* text)
+{
+    juce::MemoryOutputStream out;
+    juce::Base64::convertFromBase64 (out, text);
+    return out.getMemoryBlock();
 }
 
 void restore (NUVEL37AudioProcessor& p, const juce::MemoryBlock& block)
@@ -86,6 +99,34 @@ TEST (HostileState, DeepDocumentsAreIgnoredWithoutOverflowingTheStack)
         auto p = processorWithLowFreqMoved();
         restore (*p, blockFor (c.document));
         EXPECT_EQ (getParam (*p, "lowFreq"), kUntouched);
+    }
+}
+
+TEST (HostileState, MalformedUtf8IsIgnoredBeforeTheReaderRunsPastTheBlock)
+{
+    // Found by the fuzzer: JUCE's UTF-8 reader steps over the bytes that 0xff announces without
+    // looking for the end, and the XML reader then reads past the block (AddressSanitizer sees it).
+    const auto found = fromBase64 (
+        "VkMyIWMAAAA8P3htbCB2ZXJzaW9uPSIxLjAiIGVuY29kaW5nPSJVVEYtOCL///////////////////////////////////"
+        "////////////////////////////8/PiA4UGFyYW1ldGVycz48UEFSQU0gaWQ9Imxvd0ZyZXEiIHZhbHVlPSIxNDcuMCIv"
+        "PjwvUGFyYW1ldGVycz4A");
+    const std::string valid = "<Parameters><PARAM id=\"lowFreq\" value=\"640\"/></Parameters>";
+
+    struct Case { const char* name; juce::MemoryBlock block; float expected; };
+    const Case cases[] = {
+        { "fuzzer's block", found, kUntouched },
+        { "sequence cut by the end of the text", blockForBytes (valid + "\xe2\x82"), kUntouched },
+        { "stray continuation byte", blockForBytes ("\x80" + valid), kUntouched },
+        { "lead byte before plain ASCII", blockForBytes ("<Parameters note=\"\xf0\">" + valid.substr (12)), kUntouched },
+        { "well-formed UTF-8 is read", blockForBytes ("<Parameters note=\"Gr\xc3\xbc\xc3\x9f\xe2\x82\xac\xf0\x9f\x8e\xb5\">" + valid.substr (12)), 640.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, c.block);
+        EXPECT_EQ (getParam (*p, "lowFreq"), c.expected);
     }
 }
 
