@@ -228,7 +228,8 @@ struct XmlCursor
 };
 
 /** Walks the document without recursion, in the plain subset of XML that JUCE writes (elements,
-    quoted attributes, text, the standard escapes, comments, CDATA, processing instructions), and
+    quoted attributes, text, the standard escapes, comments, CDATA, processing instructions before
+    the root), and
     says whether it stays within that subset and kMaxElementNesting levels. Within the subset JUCE's
     reader sees the same elements, so it can recurse no deeper than counted here. Anything else,
     such as a DOCTYPE with entity definitions, is refused: no valid state contains it. */
@@ -263,7 +264,9 @@ bool isPlainShallowXml (std::string_view text)
         }
         else if (cursor.startsWith ("<?"))
         {
-            if (! cursor.skipPast ("<?", "?>"))
+            // Inside an element JUCE's reader loops for ever on a processing instruction that is
+            // followed by text: it skips the instruction, sees text and rolls back to before it.
+            if (depth > 0 || ! cursor.skipPast ("<?", "?>"))
                 return false;
         }
         else if (cursor.peek (1) == '!')

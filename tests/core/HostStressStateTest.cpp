@@ -102,6 +102,24 @@ TEST (HostileState, DeepDocumentsAreIgnoredWithoutOverflowingTheStack)
     }
 }
 
+TEST (HostileState, ProcessingInstructionInsideTheRootIsIgnoredInsteadOfHangingTheReader)
+{
+    // Found by the fuzzer: JUCE's reader skips the instruction, finds text, rolls back to before the
+    // instruction to read that text, stops at its '<' and starts over, for ever.
+    const char* const documents[] = {
+        "<Parameters><PARAM id=\"lowFreq\" value=\"640\"/><?x?>text</Parameters>",
+        "<Parameters><PARAM id=\"lowFreq\" value=\"640\"/>  <?xml version=\"1.0\"?> </Parameters>",
+    };
+
+    for (const auto* document : documents)
+    {
+        SCOPED_TRACE (document);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, blockFor (document));
+        EXPECT_EQ (getParam (*p, "lowFreq"), kUntouched);
+    }
+}
+
 TEST (HostileState, MalformedUtf8IsIgnoredBeforeTheReaderRunsPastTheBlock)
 {
     // Found by the fuzzer: JUCE's UTF-8 reader steps over the bytes that 0xff announces without
@@ -136,7 +154,7 @@ TEST (HostileState, EverythingJuceWritesIsStillRead)
     // the nesting check must not refuse them.
     const char* const documents[] = {
         R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters note="a&amp;b&lt;c&gt;d&quot;e&apos;f&#10;g&#x41;"><PARAM id="lowFreq" value="640"/></Parameters>)",
-        "<!-- saved by hand --><Parameters>\n  <PARAM id = 'lowFreq'\tvalue='640' />\n  <?note x?><![CDATA[<<<]]>text &AMP; more\n</Parameters >",
+        "<?note x?><!-- saved by hand --><Parameters>\n  <PARAM id = 'lowFreq'\tvalue='640' />\n  <![CDATA[<<<]]>text &AMP; more\n</Parameters >",
     };
 
     for (const auto* document : documents)
