@@ -1,6 +1,7 @@
 #include "core/StoredState.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string_view>
 
@@ -329,6 +330,19 @@ void appendChildrenForMissingParameters (juce::AudioProcessorValueTreeState& apv
         newState.appendChild (child, nullptr);
     }
 }
+/** JUCE reads text such as "nan" or "nan0.0" as a number that is not one and would hand it to the
+    parameter as it is, leaving it NaN. Such a value reads as 0, like any other text that is not a
+    number, and is then limited to the parameter's range. */
+void zeroValuesThatAreNotNumbers (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& newState)
+{
+    for (auto child : newState)
+    {
+        const bool drivesParameter = apvts.getParameter (child.getProperty (kIdProperty).toString()) != nullptr;
+        if (drivesParameter && child.hasProperty (kValueProperty)
+            && std::isnan (static_cast<float> (child.getProperty (kValueProperty))))
+            child.setProperty (kValueProperty, 0.0, nullptr);
+    }
+}
 } // namespace
 
 void saveParameterState (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& destData)
@@ -355,6 +369,7 @@ void restoreParameterState (juce::AudioProcessorValueTreeState& apvts, const voi
     if (! newState.isValid())
         return;
 
+    zeroValuesThatAreNotNumbers (apvts, newState);
     appendChildrenForMissingParameters (apvts, newState);
     apvts.replaceState (newState);
 }

@@ -148,6 +148,21 @@ TEST (HostileState, MalformedUtf8IsIgnoredBeforeTheReaderRunsPastTheBlock)
     }
 }
 
+TEST (HostileState, ValuesThatAreNotNumbersReadAsZeroAndInfinitiesAsTheRangeEnds)
+{
+    // JUCE reads "nan..." as NaN; without care the parameter itself would hold NaN (found by the fuzzer).
+    struct Case { const char* value; float expected; };
+    const Case cases[] = { { "nan", 20.0f }, { "nan0.0", 20.0f }, { "-NaN", 20.0f }, { "inf", 8000.0f }, { "-inf", 20.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, blockFor (juce::String ("<Parameters><PARAM id=\"lowFreq\" value=\"") + c.value + "\"/></Parameters>"));
+        EXPECT_EQ (getParam (*p, "lowFreq"), c.expected);
+    }
+}
+
 TEST (HostileState, EverythingJuceWritesIsStillRead)
 {
     // Escapes, comments, CDATA, processing instructions and odd spacing are all part of ordinary XML:
