@@ -266,23 +266,85 @@ void twoPasses (const Complex* src, Complex* dst, int n, int h, const Complex* w
         }
 }
 
+/** The passes of half-lengths h, 2h and 4h in one sweep: each group of eight values at distance h
+    goes through its four butterflies of the first pass, its four of the second, then its four of
+    the third, all in registers. */
+template <bool guarded, bool finishInverse>
+__attribute__ ((target ("avx2")))
+void threePasses (const Complex* src, Complex* dst, int n, int h, const Complex* w1, const Complex* w2,
+                  const Complex* w3, __m256 scale)
+{
+    for (int s = 0; s < n; s += 8 * h)
+        for (int k = 0; k < h; k += 4)
+        {
+            const Complex* from = src + s + k;
+            Complex* to = dst + s + k;
+            __m256 x[8];
+            for (int j = 0; j < 8; ++j)
+                x[j] = load (from + j * h);
+
+            const __m256 first = load (w1 + k);
+            for (int j = 0; j < 8; j += 2)
+                butterfly<guarded> (x[j], x[j + 1], first);
+
+            const __m256 second0 = load (w2 + k);
+            const __m256 second1 = load (w2 + k + h);
+            butterfly<guarded> (x[0], x[2], second0);
+            butterfly<guarded> (x[1], x[3], second1);
+            butterfly<guarded> (x[4], x[6], second0);
+            butterfly<guarded> (x[5], x[7], second1);
+
+            for (int j = 0; j < 4; ++j)
+                butterfly<guarded> (x[j], x[j + 4], load (w3 + k + j * h));
+
+            for (int j = 0; j < 8; ++j)
+                storeOutput<finishInverse> (to + j * h, x[j], scale);
+        }
+}
+
+/** How many passes the next sweep takes when the given number remain: three where possible, since
+    every sweep reads and writes the whole frame once, but never leave a lone pass behind a sweep
+    of three when two sweeps of two cover the same passes. */
+constexpr int passesInNextSweep (int remaining)
+{
+    return remaining == 4 ? 2 : (remaining < 3 ? remaining : 3);
+}
+
+/** One sweep of one to three passes starting at half-length h. */
+template <bool guarded, bool finishInverse>
+__attribute__ ((target ("avx2")))
+void sweep (const Complex* src, Complex* dst, int n, int h, int passes, const std::vector<Complex>& passTwiddles, __m256 scale)
+{
+    const Complex* w1 = passTable (passTwiddles, h);
+    if (passes == 3)
+        threePasses<guarded, finishInverse> (src, dst, n, h, w1, passTable (passTwiddles, 2 * h), passTable (passTwiddles, 4 * h), scale);
+    else if (passes == 2)
+        twoPasses<guarded, finishInverse> (src, dst, n, h, w1, passTable (passTwiddles, 2 * h), scale);
+    else
+        singlePass<guarded, finishInverse> (src, dst, n, h, w1, scale);
+}
+
 /** Passes of half-length 8 and up (n >= 16): the first sweep reads src, every sweep writes dst.
     For the inverse, the last sweep conjugates and scales what it stores. */
 template <bool guarded, bool inverse>
 __attribute__ ((target ("avx2")))
 void laterPasses (const Complex* src, Complex* dst, int n, const std::vector<Complex>& passTwiddles, __m256 scale)
 {
-    int h = 8;
-    for (; 8 * h <= n; h *= 4)
+    int remaining = 0;
+    for (int h = 8; h < n; h *= 2)
+        ++remaining;
+
+    for (int h = 8; remaining > 0;)
     {
-        twoPasses<guarded, false> (src, dst, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
+        const int passes = passesInNextSweep (remaining);
+        remaining -= passes;
+        if (remaining == 0)
+            sweep<guarded, inverse> (src, dst, n, h, passes, passTwiddles, scale);
+        else
+            sweep<guarded, false> (src, dst, n, h, passes, passTwiddles, scale);
+        h <<= passes;
         src = dst;
     }
-
-    if (4 * h == n)
-        twoPasses<guarded, inverse> (src, dst, n, h, passTable (passTwiddles, h), passTable (passTwiddles, 2 * h), scale);
-    else
-        singlePass<guarded, inverse> (src, dst, n, h, passTable (passTwiddles, h), scale);
 }
 
 /** The transform in place on data already in bit-reversed order. For the inverse, the first

@@ -216,7 +216,8 @@ TEST_P (FftBitIdentity, ForwardAndInverseMatchTheTextbookLoop)
     }
 }
 
-// Sizes 2 to 64 reach every way the passes are grouped; 1024 and 2048 are the engine's frames.
+// Sizes 2 to 256 reach every way the passes are grouped into sweeps; 1024 and 2048 are the engine's
+// frames; 4096 is too large for the scratch frame and runs in place.
 INSTANTIATE_TEST_SUITE_P (
     Sizes,
     FftBitIdentity,
@@ -229,6 +230,10 @@ INSTANTIATE_TEST_SUITE_P (
                        Case { 16, Input::sprinkled, false },
                        Case { 32, Input::dense, false },
                        Case { 64, Input::sprinkled, false },
+                       Case { 128, Input::dense, false },
+                       Case { 256, Input::sprinkled, false },
+                       Case { 4096, Input::sprinkled, false },
+                       Case { 4096, Input::noise, false },
                        Case { 1024, Input::noise, false },
                        Case { 1024, Input::sprinkled, false },
                        Case { 1024, Input::dense, false },
