@@ -12,11 +12,16 @@
 // and whatever it accepted must save and restore again.
 namespace
 {
+/** libFuzzer ends the process with exit() from inside its own loop, where tearing JUCE down again
+    double-frees its shutdown list. JUCE and the processor therefore stay up until the process ends. */
 NUVEL37AudioProcessor& processor()
 {
-    static const juce::ScopedJuceInitialiser_GUI juceRunning;
-    static NUVEL37AudioProcessor instance;
-    return instance;
+    static NUVEL37AudioProcessor* const instance = []
+    {
+        juce::initialiseJuce_GUI();
+        return new NUVEL37AudioProcessor();
+    }();
+    return *instance;
 }
 
 void requireParametersInRange (NUVEL37AudioProcessor& p)
