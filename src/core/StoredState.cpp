@@ -230,10 +230,9 @@ struct XmlCursor
 
 /** Walks the document without recursion, in the plain subset of XML that JUCE writes (elements,
     quoted attributes, text, the standard escapes, comments, CDATA, processing instructions before
-    the root), and
-    says whether it stays within that subset and kMaxElementNesting levels. Within the subset JUCE's
-    reader sees the same elements, so it can recurse no deeper than counted here. Anything else,
-    such as a DOCTYPE with entity definitions, is refused: no valid state contains it. */
+    the root), and says whether it stays within that subset and kMaxElementNesting levels. Within
+    the subset JUCE's reader sees the same elements, so it can recurse no deeper than counted here.
+    Anything else, such as a DOCTYPE with entity definitions, is refused: no valid state has it. */
 bool isPlainShallowXml (std::string_view text)
 {
     XmlCursor cursor { text };
