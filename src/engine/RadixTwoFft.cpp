@@ -54,10 +54,10 @@ __m256 recomputeBothNaNLanes (__m256 x, __m256 w, __m256 t, int bothNaN)
     Unguarded calls skip the NaN test: the caller has shown that no NaN can arise. */
 template <bool guarded>
 __attribute__ ((target ("avx2"), always_inline)) inline
-__m256 multiply (__m256 x, __m256 w)
+__m256 multiply (__m256 x, __m256 wRe, __m256 wIm)
 {
-    const __m256 p = _mm256_mul_ps (x, _mm256_moveldup_ps (w));
-    const __m256 q = _mm256_mul_ps (_mm256_permute_ps (x, 0xb1), _mm256_movehdup_ps (w));
+    const __m256 p = _mm256_mul_ps (x, wRe);
+    const __m256 q = _mm256_mul_ps (_mm256_permute_ps (x, 0xb1), wIm);
     const __m256 t = _mm256_addsub_ps (p, q);
 
     if constexpr (guarded)
@@ -65,19 +65,47 @@ __m256 multiply (__m256 x, __m256 w)
         const int nan = _mm256_movemask_ps (_mm256_cmp_ps (t, t, _CMP_UNORD_Q));
         const int bothNaN = nan & (nan >> 1) & 0x55;
         if (__builtin_expect (bothNaN != 0, 0))
-            return recomputeBothNaNLanes (x, w, t, bothNaN);
+            return recomputeBothNaNLanes (x, _mm256_blend_ps (wRe, wIm, 0xaa), t, bothNaN);
     }
     return t;
+}
+
+/** A twiddle vector split into its real parts and its imaginary parts, each duplicated across
+    the pair of lanes of its complex value. */
+struct Twiddle
+{
+    __m256 re, im;
+};
+
+__attribute__ ((target ("avx2"), always_inline)) inline
+Twiddle split (__m256 w)
+{
+    return { _mm256_moveldup_ps (w), _mm256_movehdup_ps (w) };
+}
+
+/** One twiddle in every lane, straight from memory: broadcast loads need no shuffle. */
+__attribute__ ((target ("avx2"), always_inline)) inline
+Twiddle broadcastSplit (const Complex& w)
+{
+    const auto* parts = reinterpret_cast<const float*> (&w);
+    return { _mm256_broadcast_ss (parts), _mm256_broadcast_ss (parts + 1) };
+}
+
+template <bool guarded>
+__attribute__ ((target ("avx2"), always_inline)) inline
+void butterfly (__m256& u, __m256& v, Twiddle w)
+{
+    const __m256 t = multiply<guarded> (v, w.re, w.im);
+    const __m256 a = u;
+    u = _mm256_add_ps (a, t);
+    v = _mm256_sub_ps (a, t);
 }
 
 template <bool guarded>
 __attribute__ ((target ("avx2"), always_inline)) inline
 void butterfly (__m256& u, __m256& v, __m256 w)
 {
-    const __m256 t = multiply<guarded> (v, w);
-    const __m256 a = u;
-    u = _mm256_add_ps (a, t);
-    v = _mm256_sub_ps (a, t);
+    butterfly<guarded> (u, v, split (w));
 }
 
 __attribute__ ((target ("avx2"), always_inline)) inline
@@ -220,6 +248,83 @@ void firstThreePasses (const Complex* src, Complex* dst, int n, const std::uint3
     }
 }
 
+/** The complex values at src[indices[0]], src[indices[stride]], src[indices[2 * stride]] and
+    src[indices[3 * stride]]. Broadcast loads and blends keep the shuffle unit free for the
+    butterflies' own shuffles. */
+__attribute__ ((target ("avx2"), always_inline)) inline
+__m256 gatherStrided (const Complex* src, const std::uint32_t* indices, int stride)
+{
+    const auto* d = reinterpret_cast<const double*> (src);
+    const __m256d v0 = _mm256_broadcast_sd (d + indices[0]);
+    const __m256d v1 = _mm256_broadcast_sd (d + indices[stride]);
+    const __m256d v2 = _mm256_broadcast_sd (d + indices[2 * stride]);
+    const __m256d v3 = _mm256_broadcast_sd (d + indices[3 * stride]);
+    return _mm256_castpd_ps (_mm256_blend_pd (_mm256_blend_pd (v0, v1, 0b0010), _mm256_blend_pd (v2, v3, 0b1000), 0b1100));
+}
+
+/** Transposes four registers of four complex values: lane l of register j goes to lane j of register l. */
+__attribute__ ((target ("avx2"), always_inline)) inline
+void transpose (__m256& x0, __m256& x1, __m256& x2, __m256& x3)
+{
+    const __m256 t0 = unpackLow (x0, x1);
+    const __m256 t1 = unpackHigh (x0, x1);
+    const __m256 t2 = unpackLow (x2, x3);
+    const __m256 t3 = unpackHigh (x2, x3);
+    x0 = _mm256_permute2f128_ps (t0, t2, 0x20);
+    x1 = _mm256_permute2f128_ps (t1, t3, 0x20);
+    x2 = _mm256_permute2f128_ps (t0, t2, 0x31);
+    x3 = _mm256_permute2f128_ps (t1, t3, 0x31);
+}
+
+/** The bit reversal and the passes of half-lengths 1, 2, 4 and 8 on runs of sixteen values, in
+    four registers throughout. Value j + 4l of a run is gathered into lane l of register j, so the
+    passes of half-lengths 1 and 2 pair whole registers under one twiddle each; a transpose then
+    puts values 4m ... 4m + 3 into register m, and the passes of half-lengths 4 and 8 pair whole
+    registers again. The shuffle unit, which limits the sweep, sees only the transpose and one
+    swap per product. Eight registers could take a fifth pass, but the butterflies' temporaries
+    then spill out of the sixteen registers, which was measured to cost more than the sweep saves.
+    With scanned, every input value is also checked against the unguarded range into seen. */
+template <bool guarded, bool scanned, bool conjugateIn>
+__attribute__ ((target ("avx2")))
+void firstFourPasses (const Complex* src, Complex* dst, int n, const std::uint32_t* reversed,
+                      const std::vector<Complex>& passTwiddles, __m256& seen)
+{
+    const Complex& w2 = passTable (passTwiddles, 1)[0];
+    const Complex* w4 = passTable (passTwiddles, 2);
+    const __m256 w8 = load (passTable (passTwiddles, 4));
+    const Complex* w16 = passTable (passTwiddles, 8);
+
+    for (int s = 0; s < n; s += 16)
+    {
+        __m256 x[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            x[j] = gatherStrided (src, reversed + s + j, 4);
+            if constexpr (scanned)
+                seen = _mm256_or_ps (seen, outsideUnguardedRange (x[j]));
+            if constexpr (conjugateIn)
+                x[j] = _mm256_xor_ps (x[j], imaginarySigns());
+        }
+
+        butterfly<guarded> (x[0], x[1], broadcastSplit (w2));
+        butterfly<guarded> (x[2], x[3], broadcastSplit (w2));
+
+        butterfly<guarded> (x[0], x[2], broadcastSplit (w4[0]));
+        butterfly<guarded> (x[1], x[3], broadcastSplit (w4[1]));
+
+        transpose (x[0], x[1], x[2], x[3]);
+
+        butterfly<guarded> (x[0], x[1], w8);
+        butterfly<guarded> (x[2], x[3], w8);
+
+        butterfly<guarded> (x[0], x[2], load (w16));
+        butterfly<guarded> (x[1], x[3], load (w16 + 4));
+
+        for (int m = 0; m < 4; ++m)
+            _mm256_storeu_ps (reinterpret_cast<float*> (dst + s + 4 * m), x[m]);
+    }
+}
+
 /** One pass of half-length h >= 4, reading src and writing dst (which may be the same). */
 template <bool guarded, bool finishInverse>
 __attribute__ ((target ("avx2")))
@@ -324,17 +429,17 @@ void sweep (const Complex* src, Complex* dst, int n, int h, int passes, const st
         singlePass<guarded, finishInverse> (src, dst, n, h, w1, scale);
 }
 
-/** Passes of half-length 8 and up (n >= 16): the first sweep reads src, every sweep writes dst.
-    For the inverse, the last sweep conjugates and scales what it stores. */
+/** Passes of half-length firstHalf >= 4 and up (n > firstHalf): the first sweep reads src, every
+    sweep writes dst. For the inverse, the last sweep conjugates and scales what it stores. */
 template <bool guarded, bool inverse>
 __attribute__ ((target ("avx2")))
-void laterPasses (const Complex* src, Complex* dst, int n, const std::vector<Complex>& passTwiddles, __m256 scale)
+void laterPasses (const Complex* src, Complex* dst, int n, int firstHalf, const std::vector<Complex>& passTwiddles, __m256 scale)
 {
     int remaining = 0;
-    for (int h = 8; h < n; h *= 2)
+    for (int h = firstHalf; h < n; h *= 2)
         ++remaining;
 
-    for (int h = 8; remaining > 0;)
+    for (int h = firstHalf; remaining > 0;)
     {
         const int passes = passesInNextSweep (remaining);
         remaining -= passes;
@@ -360,7 +465,7 @@ void passesInPlace (Complex* a, int n, const std::vector<Complex>& passTwiddles,
         return;
     }
     firstThreePasses<guarded, Input::inPlace, false, inverse, false> (a, a, n, nullptr, passTwiddles, scale, unused);
-    laterPasses<guarded, inverse> (a, a, n, passTwiddles, scale);
+    laterPasses<guarded, inverse> (a, a, n, 8, passTwiddles, scale);
 }
 
 /** Whether any component is NaN, infinite or at least kUnguardedLimit in magnitude. */
@@ -376,9 +481,26 @@ bool needsNaNGuard (const Complex* a, int n)
 /** Largest transform that goes through a scratch frame on the stack (16 KiB). */
 constexpr int kScratchCapacity = 2048;
 
-/** The bit reversal, the NaN scan and the first three passes in one sweep from the data into a
-    scratch frame; the next sweep writes back. The input stays untouched until then, so when the
-    scan finds values that need the guarded butterflies, the first sweep is simply run again. */
+/** The bit reversal, the NaN scan and the first passes in one sweep from the data into a scratch
+    frame, leaving at least one pass to write the result back. Returns the half-length of the
+    first pass still to do. */
+template <bool guarded, bool scanned, bool inverse>
+__attribute__ ((target ("avx2")))
+int firstSweepIntoScratch (const Complex* a, Complex* scratch, int n, const std::uint32_t* reversed,
+                           const std::vector<Complex>& passTwiddles, __m256 scale, __m256& seen)
+{
+    if (n > 16)
+    {
+        firstFourPasses<guarded, scanned, inverse> (a, scratch, n, reversed, passTwiddles, seen);
+        return 16;
+    }
+    firstThreePasses<guarded, Input::bitReversed, scanned, inverse, false> (a, scratch, n, reversed, passTwiddles, scale, seen);
+    return 8;
+}
+
+/** The first sweep goes from the data into a scratch frame; the next sweep writes back. The input
+    stays untouched until then, so when the scan finds values that need the guarded butterflies,
+    the first sweep is simply run again. */
 template <bool inverse>
 __attribute__ ((target ("avx2")))
 void transformThroughScratch (Complex* a, int n, const std::uint32_t* reversed,
@@ -388,17 +510,18 @@ void transformThroughScratch (Complex* a, int n, const std::uint32_t* reversed,
     auto* scratch = reinterpret_cast<Complex*> (scratchFloats);
 
     __m256 seen = _mm256_setzero_ps();
-    firstThreePasses<false, Input::bitReversed, true, inverse, false> (a, scratch, n, reversed, passTwiddles, scale, seen);
+    const int nextHalf = firstSweepIntoScratch<false, true, inverse> (a, scratch, n, reversed, passTwiddles, scale, seen);
 
     if (_mm256_movemask_ps (seen) == 0)
     {
-        laterPasses<false, inverse> (scratch, a, n, passTwiddles, scale);
+        laterPasses<false, inverse> (scratch, a, n, nextHalf, passTwiddles, scale);
         return;
     }
 
-    firstThreePasses<true, Input::bitReversed, false, inverse, false> (a, scratch, n, reversed, passTwiddles, scale, seen);
-    laterPasses<true, inverse> (scratch, a, n, passTwiddles, scale);
+    firstSweepIntoScratch<true, false, inverse> (a, scratch, n, reversed, passTwiddles, scale, seen);
+    laterPasses<true, inverse> (scratch, a, n, nextHalf, passTwiddles, scale);
 }
+
 template <bool inverse>
 __attribute__ ((target ("avx2")))
 void transformAvx (Complex* a, int n, const std::vector<std::uint32_t>& reversed, const std::vector<std::uint32_t>& swaps,
