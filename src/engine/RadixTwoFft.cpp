@@ -137,13 +137,14 @@ __m256 loadInput (const Complex* p)
     return load (p);
 }
 
-/** (re * s, -im * s) on the way out of the inverse: the sign flip comes first, as in the scalar form. */
+/** (re * s, -im * s) on the way out of the inverse, as one product with conjugateScale = (s, -s):
+    rounding is symmetric about zero, so im * -s is exactly -im * s. */
 template <bool conjugateAndScale>
 __attribute__ ((target ("avx2"), always_inline)) inline
-void storeOutput (Complex* p, __m256 v, __m256 scale)
+void storeOutput (Complex* p, __m256 v, __m256 conjugateScale)
 {
     if constexpr (conjugateAndScale)
-        v = _mm256_mul_ps (_mm256_xor_ps (v, imaginarySigns()), scale);
+        v = _mm256_mul_ps (v, conjugateScale);
     _mm256_storeu_ps (reinterpret_cast<float*> (p), v);
 }
 
@@ -527,7 +528,7 @@ __attribute__ ((target ("avx2")))
 void transformAvx (Complex* a, int n, const std::vector<std::uint32_t>& reversed, const std::vector<std::uint32_t>& swaps,
                    const std::vector<Complex>& passTwiddles, float scaleFactor)
 {
-    const __m256 scale = _mm256_set1_ps (scaleFactor);
+    const __m256 scale = _mm256_xor_ps (_mm256_set1_ps (scaleFactor), imaginarySigns());
     if (n >= 16 && n <= kScratchCapacity)
     {
         transformThroughScratch<inverse> (a, n, reversed.data(), passTwiddles, scale);
