@@ -16,25 +16,13 @@ namespace
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
 
-SpectrumDisplay* findDisplay (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* display = dynamic_cast<SpectrumDisplay*> (child))
-            return display;
-        if (auto* nested = findDisplay (*child))
-            return nested;
-    }
-    return nullptr;
-}
-
 /** A processor playing programme material into an open editor at the given scale. */
 struct LiveEditor
 {
     explicit LiveEditor (float scale)
         : processor (bench::makeEngine (kSampleRate, kBlockSize, bench::EngineSettings {})),
           editor (dynamic_cast<NUVEL37AudioProcessorEditor*> (processor->createEditor())),
-          display (findDisplay (*editor)),
+          display (&editor->getSpectrumDisplay()),
           block (2, kBlockSize)
     {
         editor->setSize (juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * scale),

@@ -26,6 +26,9 @@ public:
     /** Shows the bypass veil and dims the shift knobs of switched-off bands. */
     void timerCallback() override;
 
+    /** The analyser, for tools that feed it frames without waiting for its timer. */
+    SpectrumDisplay& getSpectrumDisplay() noexcept { return spectrumDisplay; }
+
     /** The cached background grain, for tests and tools that check it is reused. */
     const juce::Image& grainTexture() const noexcept { return noiseTexture; }
 

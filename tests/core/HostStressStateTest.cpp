@@ -1,4 +1,5 @@
 #include "support/ProcessorHelpers.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -8,34 +9,11 @@ using namespace testing_support;
 
 namespace
 {
-/** A state block around the document's bytes, taken as they are (they need not be valid UTF-8). */
-juce::MemoryBlock blockForBytes (const std::string& document)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (document.size()));
-    out.write (document.data(), document.size());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
-juce::MemoryBlock blockFor (const juce::String& document)
-{
-    return blockForBytes (document.toStdString());
-}
-
 juce::MemoryBlock fromBase64 (const char* text)
 {
     juce::MemoryOutputStream out;
     juce::Base64::convertFromBase64 (out, text);
     return out.getMemoryBlock();
-}
-
-void restore (NUVEL37AudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
 juce::String repeated (const char* piece, int times)

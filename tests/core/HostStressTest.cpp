@@ -1,12 +1,11 @@
+#include "support/CountingAllocator.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <iostream>
 #include <iterator>
-#include <new>
 #include <random>
 
 // A seeded host that does everything a host may do, in any order: prepares at odd rates, sends
@@ -15,31 +14,11 @@
 // hands back damaged blocks). After every block the output must be finite, the reported latency
 // must be the current frame length, and the audio path must not have allocated.
 //
-// This binary replaces the global allocation functions to count what processBlock does.
-namespace
-{
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
-
-void* countedAllocation (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+// The binary counts heap allocations (support/CountingAllocator.cpp) to check what processBlock does.
 
 using namespace testing_support;
+using allocation_counter::allocations;
+using allocation_counter::counting;
 
 namespace
 {
@@ -194,8 +173,11 @@ TEST (HostStress, TheAllocationCounterSeesAllocations)
 {
     counting = true;
     allocations = 0;
-    auto* probe = new std::vector<int> (100);
-    delete probe;
+    // Direct calls: the optimiser may elide a new-expression whose result goes unused.
+    void* single = ::operator new (16);
+    void* array = ::operator new[] (32);
+    ::operator delete (single);
+    ::operator delete[] (array);
     counting = false;
-    EXPECT_GE (allocations.load(), 2);
+    EXPECT_EQ (allocations.load(), 2);
 }

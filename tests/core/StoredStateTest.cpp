@@ -1,4 +1,5 @@
 #include "support/ProcessorHelpers.h"
+#include "support/StateBlocks.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +25,9 @@ juce::MemoryBlock save (NUVEL37AudioProcessor& p)
     return block;
 }
 
-/** A state block around any document text, laid out as the plug-in writes it. */
-juce::MemoryBlock blockFor (const juce::String& document)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (document.getNumBytesAsUTF8()));
-    out.write (document.toRawUTF8(), document.getNumBytesAsUTF8());
-    out.writeByte (0);
-    out.flush();
-    return block;
-}
-
 juce::String documentOf (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9);
-}
-
-void restore (NUVEL37AudioProcessor& p, const juce::MemoryBlock& block)
-{
-    p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
 }
 
 std::vector<float> allValues (NUVEL37AudioProcessor& p)

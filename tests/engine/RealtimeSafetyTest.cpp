@@ -1,50 +1,24 @@
+#include "support/CountingAllocator.h"
 #include "support/ProcessorHelpers.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <dlfcn.h>
-#include <new>
 #include <pthread.h>
 
-// This binary replaces the global allocation functions and the mutex entry point so that it can count
-// what the audio path does between prepareToPlay and the end of processing.
+// This binary counts heap allocations (support/CountingAllocator.cpp) and replaces the mutex entry
+// point, so that it can count what the audio path does between prepareToPlay and the end of processing.
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<int> allocations { 0 };
 std::atomic<int> locks { 0 };
-
-void* countedAllocation (std::size_t size)
-{
-    if (counting.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-struct CountingScope
-{
-    CountingScope() { counting = true; }
-    ~CountingScope() { counting = false; }
-};
 } // namespace
-
-void* operator new (std::size_t size) { return countedAllocation (size); }
-void* operator new[] (std::size_t size) { return countedAllocation (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     using LockFunction = int (*) (pthread_mutex_t*);
     static const auto next = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    if (counting.load (std::memory_order_relaxed))
+    if (allocation_counter::counting.load (std::memory_order_relaxed))
         locks.fetch_add (1, std::memory_order_relaxed);
     return next (mutex);
 }
@@ -85,7 +59,7 @@ TEST (RealtimeSafety, AudioPathNeitherAllocatesNorLocks)
                     for (int i = 0; i < size; ++i)
                         buffer.setSample (c, i, noiseSample (static_cast<unsigned> (block), i));
 
-                const CountingScope scope;
+                const allocation_counter::Scope scope;
                 if (round % 5 == 4)
                     p.processBlockBypassed (buffer, midi);
                 else
@@ -94,7 +68,7 @@ TEST (RealtimeSafety, AudioPathNeitherAllocatesNorLocks)
             }
         }
 
-        EXPECT_EQ (allocations.exchange (0), 0);
+        EXPECT_EQ (allocation_counter::allocations.exchange (0), 0);
         EXPECT_EQ (locks.exchange (0), 0);
     }
 }
@@ -102,12 +76,12 @@ TEST (RealtimeSafety, AudioPathNeitherAllocatesNorLocks)
 TEST (RealtimeSafety, TheCountersWork)
 {
     {
-        const CountingScope scope;
+        const allocation_counter::Scope scope;
         auto* leak = new std::vector<int> (100);
         delete leak;
         juce::CriticalSection section;
         const juce::ScopedLock lock (section);
     }
-    EXPECT_GE (allocations.exchange (0), 2);
+    EXPECT_GE (allocation_counter::allocations.exchange (0), 2);
     EXPECT_GE (locks.exchange (0), 1);
 }

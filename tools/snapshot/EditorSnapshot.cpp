@@ -12,18 +12,6 @@ constexpr int kBlockSize = 512;
 // showed before the clip has faded to far below a pixel.
 constexpr int kSettlingConversions = 120;
 
-SpectrumDisplay* findDisplay (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* display = dynamic_cast<SpectrumDisplay*> (child))
-            return display;
-        if (auto* nested = findDisplay (*child))
-            return nested;
-    }
-    return nullptr;
-}
-
 /** Copies samples [start, start + count) of the clip into every channel of the block; a mono clip
     feeds both channels, extra clip channels are left out. */
 void fillBlock (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& clip, int start, int count)
@@ -65,9 +53,7 @@ void loadStateFile (NUVEL37AudioProcessor& processor, const juce::File& file)
 
 void playIntoEditor (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor, const AudioClip& clip)
 {
-    auto* display = findDisplay (editor);
-    if (display == nullptr)
-        throw SnapshotError ("the editor has no analyser");
+    auto* display = &editor.getSpectrumDisplay();
 
     processor.setNonRealtime (true); // no wall-clock stalls between offline blocks
     processor.prepareToPlay (clip.sampleRate, kBlockSize);

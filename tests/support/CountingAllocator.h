@@ -1,0 +1,20 @@
+#pragma once
+
+#include <atomic>
+
+/** Counts heap allocations made while counting is on. The global allocation functions are replaced
+    in CountingAllocator.cpp: add that file to a suite's own binary to use this. */
+namespace allocation_counter
+{
+extern std::atomic<bool> counting;
+extern std::atomic<int> allocations;
+
+/** Counts allocations for the lifetime of the scope. */
+struct Scope
+{
+    Scope() { counting = true; }
+    ~Scope() { counting = false; }
+    Scope (const Scope&) = delete;
+    Scope& operator= (const Scope&) = delete;
+};
+} // namespace allocation_counter
