@@ -36,6 +36,9 @@ void requireParametersInRange (NUVEL37AudioProcessor& p)
 }
 } // namespace
 
+// libFuzzer's entry point, called by its own main.
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     auto& p = processor();
