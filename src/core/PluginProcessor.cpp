@@ -191,7 +191,7 @@ void NUVEL37AudioProcessor::processCore (juce::AudioBuffer<float>& buffer, bool 
         }
 
         const int next = p + 1;
-        writePos = next < frame ? next : next % frame;
+        writePos = next < frame ? next : 0;
 
         if (++hopCounter >= hopSize)
         {
