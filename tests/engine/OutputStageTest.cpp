@@ -22,6 +22,15 @@ void silenceTheWetPath (NUVEL37AudioProcessor& p)
     p.soloBand1 = true;
 }
 
+/** Samples [from, to) of every channel. */
+Signal slice (const Signal& signal, int from, int to)
+{
+    Signal part;
+    for (const auto& channel : signal)
+        part.emplace_back (channel.begin() + from, channel.begin() + to);
+    return part;
+}
+
 Signal tone (int length)
 {
     return makeSignal (2, length, [] (int, int i) { return std::sin (static_cast<float> (i) * 0.0142f) * 0.25f + 0.75f; });
@@ -105,12 +114,12 @@ TEST (OutputStage, BypassReversesFromWhereItStands)
     auto p = makePrepared (44100.0);
     silenceTheWetPath (*p);
     const auto in = tone (8192);
-    processInBlocks (*p, Signal { std::vector<float> (in[0].begin(), in[0].begin() + 4096), std::vector<float> (in[1].begin(), in[1].begin() + 4096) }, 4096);
+    processInBlocks (*p, slice (in, 0, 4096), 4096);
 
     setParam (*p, "bypass", 1.0f);
-    const auto first = processInBlocks (*p, Signal { std::vector<float> (in[0].begin() + 4096, in[0].begin() + 4296), std::vector<float> (in[1].begin() + 4096, in[1].begin() + 4296) }, 200);
+    const auto first = processInBlocks (*p, slice (in, 4096, 4296), 200);
     setParam (*p, "bypass", 0.0f);
-    const auto second = processInBlocks (*p, Signal { std::vector<float> (in[0].begin() + 4296, in[0].begin() + 4496), std::vector<float> (in[1].begin() + 4296, in[1].begin() + 4496) }, 200);
+    const auto second = processInBlocks (*p, slice (in, 4296, 4496), 200);
 
     const float peak = first[0][199] / in[0][4096 + 199 - 1024];
     EXPECT_NEAR (peak, 200.0f / 661.5f, 1.0e-4f);
@@ -137,10 +146,10 @@ TEST (OutputStage, ZeroSampleRateSwitchesBypassWithinOneSample)
     auto p = makePrepared (0.0);
     silenceTheWetPath (*p);
     const auto in = tone (8192);
-    processInBlocks (*p, Signal { std::vector<float> (in[0].begin(), in[0].begin() + 4096), std::vector<float> (in[1].begin(), in[1].begin() + 4096) }, 512);
+    processInBlocks (*p, slice (in, 0, 4096), 512);
 
     setParam (*p, "bypass", 1.0f);
-    const auto out = processInBlocks (*p, Signal { std::vector<float> (in[0].begin() + 4096, in[0].end()), std::vector<float> (in[1].begin() + 4096, in[1].end()) }, 512);
+    const auto out = processInBlocks (*p, slice (in, 4096, 8192), 512);
     for (int i = 0; i < 64; ++i)
         ASSERT_NEAR (out[0][static_cast<size_t> (i)], in[0][static_cast<size_t> (4096 + i - 1024)], 1.0e-6f) << i;
 }
