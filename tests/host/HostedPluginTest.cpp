@@ -4,6 +4,8 @@
 
 #include "HostedPlugin.h"
 
+#include "core/FactoryPresets.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -35,7 +37,8 @@ struct HostView
     /** LV2 reports latency through an output port that the plug-in writes while it runs. */
     bool latencyArrivesWithFirstBlock;
 
-    /** LV2 lists the bundle's preset; JUCE's VST3 client lists no programs when there is one. */
+    /** LV2 lists the bundle's presets: JUCE's one for our program and the factory presets. JUCE's
+        VST3 client lists no programs when there is one. */
     int programs;
 
     /** LV2 hosts switch bypass through the plug-in's "enabled" port, listed ahead of the rest. */
@@ -74,7 +77,7 @@ HostView makeLv2View()
     view.showsOwnText = false;
     view.linearHostScale = true;
     view.latencyArrivesWithFirstBlock = true;
-    view.programs = 1;
+    view.programs = 1 + static_cast<int> (kFactoryPresets.size());
     view.bypassIsOwnParameter = false;
     view.hostOnlyParameters = 1;
     view.parameterOrder = { "band1On", "band2On", "bypass", "highFreq", "highFreq2", "highRes",
@@ -181,7 +184,8 @@ TEST_P (HostedPluginTest, IsANamedEffectWithoutMidiTailOrPrograms)
     ASSERT_EQ (p.getNumPrograms(), view.programs);
     EXPECT_EQ (p.getCurrentProgram(), 0);
     for (int i = 0; i < view.programs; ++i)
-        EXPECT_EQ (p.getProgramName (i), "") << "program " << i;
+        if (findFactoryPreset (p.getProgramName (i).toStdString()) == nullptr)
+            EXPECT_EQ (p.getProgramName (i), "") << "program " << i;
 }
 
 TEST_P (HostedPluginTest, ShowsElevenParametersWithTheirNamesDefaultsAndText)

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/FactoryPresets.h"
+
 #include <algorithm>
+#include <cstring>
+#include <map>
 
 namespace render_test
 {
@@ -137,6 +141,9 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "StateNotAStateBlock", { "@in.wav", "-o", "@out.wav", "--state", "@junk.state" }, "is not a NUVEL37 state block" },
         RefusalCase { "StateNestedBeyondReason", { "@in.wav", "-o", "@out.wav", "--state", "@deep.state" }, "is not a NUVEL37 state block" },
         RefusalCase { "StateIsAudio", { "@in.wav", "-o", "@out.wav", "--state", "@in.wav" }, "is not a NUVEL37 state block" },
+        RefusalCase { "UnknownPreset", { "@in.wav", "-o", "@out.wav", "--preset", "Loud" },
+                      "unknown preset 'Loud'; presets: Subtle Lift, Subtle Depth" },
+        RefusalCase { "PresetNameIsAPath", { "@in.wav", "-o", "@out.wav", "--preset", "@sub/../junk.state" }, "unknown preset" },
         RefusalCase { "SaveStateOverInput", { "@in.wav", "-o", "@new.wav", "--save-state", "@in.wav" }, "would overwrite the audio file" }),
     [] (const auto& instance) { return std::string (instance.param.name); });
 
@@ -212,9 +219,70 @@ TEST (Help, PrintsUsageAndSucceeds)
     const auto run = runRender ({ "--help" });
     EXPECT_EQ (run.exitCode, 0);
     EXPECT_EQ (run.out.rfind ("Usage: nuvel37-render", 0), 0u);
-    for (const auto* option : { "--set", "--state", "--save-state", "--solo", "--block", "--keep-latency", "--float",
+    for (const auto* option : { "--set", "--preset", "--list-presets", "--state", "--save-state", "--solo", "--block", "--keep-latency", "--float",
                                 "--out-dir", "--quiet", "--list-params" })
         EXPECT_NE (run.out.find (option), std::string::npos) << option;
+}
+
+TEST (Presets, ListingNamesEveryPresetWithItsDescription)
+{
+    const auto run = runRender ({ "--list-presets" });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (static_cast<size_t> (std::count (run.out.begin(), run.out.end(), '\n')), kFactoryPresets.size());
+    for (const auto& preset : kFactoryPresets)
+    {
+        const auto line = run.out.find (std::string (preset.name) + " ");
+        ASSERT_NE (line, std::string::npos) << preset.name;
+        EXPECT_EQ (run.out.find (preset.description), run.out.find_first_not_of (' ', line + std::strlen (preset.name)))
+            << preset.name << " and its description share a line";
+    }
+}
+
+/** The parameters of a state block saved by the renderer, as the plug-in restores them. */
+std::map<std::string, float> valuesIn (const std::string& stateFile)
+{
+    NUVEL37AudioProcessor processor;
+    const auto block = readBytes (stateFile);
+    processor.setStateInformation (block.data(), static_cast<int> (block.size()));
+    std::map<std::string, float> values;
+    for (const auto* id : ParamIds::hostOrder)
+        values[id] = processor.apvts.getRawParameterValue (id)->load();
+    return values;
+}
+
+TEST (Presets, EachLoadsEveryOneOfItsValuesByNameOrFileName)
+{
+    const Workspace workspace;
+    for (const auto& preset : kFactoryPresets)
+        for (const auto& name : { std::string (preset.name), std::string (preset.slug) })
+        {
+            SCOPED_TRACE (name);
+            const auto run = runRender (workspace.expand ({ "--preset", name, "--set", "bypass=on", "--save-state", "@p.state" }));
+            ASSERT_EQ (run.exitCode, 0) << run.err;
+            auto values = valuesIn (workspace.path() / "p.state");
+            EXPECT_EQ (values["bypass"], 1.0f) << "--set comes after the preset";
+            values["bypass"] = 0.0f;
+            for (const auto& [id, value] : settingsOf (preset))
+                EXPECT_EQ (values[id], value) << id;
+        }
+}
+
+// The preset is the starting point, a state block (here one holding a single parameter) adjusts
+// it, and --set has the last word, whatever the order on the command line.
+TEST (Presets, ComeBeforeTheStateFileWhichComesBeforeSet)
+{
+    const Workspace workspace;
+    writeBytes (workspace.path() / "shift.state",
+                stateBlock (R"(<Parameters><PARAM id="shiftSemitones" value="0.5"/><PARAM id="outputGain" value="2.0"/></Parameters>)"));
+
+    const auto run = runRender (workspace.expand ({ "--set", "outputGain=-3", "--state", "@shift.state", "--preset",
+                                                    "GIANT voice", "--save-state", "@p.state" }));
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    auto values = valuesIn (workspace.path() / "p.state");
+    EXPECT_EQ (values["shiftSemitones"], 0.5f);
+    EXPECT_EQ (values["outputGain"], -3.0f);
+    EXPECT_EQ (values["lowFreq"], 100.0f) << "from the preset";
+    EXPECT_EQ (values["shiftSemitones2"], -2.0f) << "from the preset";
 }
 
 TEST (SaveState, WorksWithoutAnyAudio)

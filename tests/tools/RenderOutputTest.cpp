@@ -3,6 +3,7 @@
 
 #include "RenderHarness.h"
 
+#include "core/FactoryPresets.h"
 #include "engine/RadixTwoFft.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,15 @@ RenderedPair renderVoice (const TempFolder& folder, int numChannels, const std::
     if (pair.run.exitCode == 0)
         pair.output = readAudio (out);
     return pair;
+}
+
+/** The preset's values, as the reference sets them. */
+ParameterValues presetValues (const char* name)
+{
+    ParameterValues values;
+    for (const auto& [id, value] : settingsOf (*findFactoryPreset (name)))
+        values.emplace_back (id, value);
+    return values;
 }
 
 //==============================================================================
@@ -181,7 +191,8 @@ INSTANTIATE_TEST_SUITE_P (
         MatchCase { "SoloBand1SwitchedOff", 2, kRate, { "--solo", "1", "--set", "band1On=off" },
                     { { { "band1On", 0.0f } }, true, false } },
         MatchCase { "SoloBothShifted", 2, kRate, { "--solo", "both", "--set", "shiftSemitones=1" },
-                    { { { "shiftSemitones", 1.0f } }, true, true } }),
+                    { { { "shiftSemitones", 1.0f } }, true, true } },
+        MatchCase { "PresetCreature", 2, kRate, { "--preset", "Creature" }, { presetValues ("creature") } }),
     [] (const auto& instance) { return std::string (instance.param.name); });
 
 //==============================================================================

@@ -97,7 +97,7 @@ ParameterAssignment parseAssignment (const std::string& text)
 /** What is needed besides the options themselves: something to do, and a place for the output. */
 void checkCompleteness (const RenderOptions& options)
 {
-    if (options.help || options.listParams)
+    if (options.help || options.listParams || options.listPresets)
         return;
 
     if (options.inputs.empty())
@@ -137,6 +137,7 @@ RenderOptions parseCommandLine (const std::vector<std::string>& args)
         { "--output", withValue ([&] (const std::string& v) { options.outputFile = v; }) },
         { "--out-dir", withValue ([&] (const std::string& v) { options.outputDir = v; }) },
         { "--set", withValue ([&] (const std::string& v) { options.assignments.push_back (parseAssignment (v)); }) },
+        { "--preset", withValue ([&] (const std::string& v) { options.preset = v; }) },
         { "--state", withValue ([&] (const std::string& v) { options.stateIn = v; }) },
         { "--save-state", withValue ([&] (const std::string& v) { options.stateOut = v; }) },
         { "--solo", withValue ([&] (const std::string& v) { options.solo = parseSolo (v); }) },
@@ -146,6 +147,7 @@ RenderOptions parseCommandLine (const std::vector<std::string>& args)
         { "--quiet", flag (options.quiet) },
         { "-q", flag (options.quiet) },
         { "--list-params", flag (options.listParams) },
+        { "--list-presets", flag (options.listPresets) },
         { "--help", flag (options.help) },
         { "-h", flag (options.help) },
     };
@@ -184,6 +186,7 @@ std::string usageText()
        nuvel37-render [options] INPUT... --out-dir DIR
        nuvel37-render [options] --save-state FILE
        nuvel37-render [options] --list-params
+       nuvel37-render --list-presets
 
 Runs the NUVEL37 formant shifter over WAV, AIFF or FLAC files and writes WAV files.
 The output lines up with the input and has the same length.
@@ -195,8 +198,10 @@ Options:
   --set ID=VALUE        set a parameter in its own units (Hz, semitones, dB) or a
                         switch to on/off (also 1/0, true/false); may be repeated.
                         Values outside a parameter's range are limited to it.
+  --preset NAME         start from a factory preset (see --list-presets); the name
+                        in any letter case, or its file name such as tiny-voice
   --state FILE          start from a state block saved by the plug-in or --save-state
-                        (--set values are applied after it)
+                        (applied after --preset; --set values are applied after both)
   --save-state FILE     save the resulting parameter state to FILE
   --solo 1|2|both       audition: let only band 1, band 2 or both bands through
   --block N             samples per processing block (default 512)
@@ -205,6 +210,7 @@ Options:
   --float               write 32-bit float WAV (default: the input's bit depth)
   -q, --quiet           no progress bar, no warnings
   --list-params         print every parameter with its range, default and current value
+  --list-presets        print the factory presets with what each one does
   -h, --help            print this text
 
 Examples:
@@ -212,5 +218,6 @@ Examples:
   nuvel37-render *.flac --out-dir shifted --set lowFreq=250 --set highFreq=1200 --set shiftSemitones=-1.5
   nuvel37-render --set highRes=on --set shiftSemitones2=1 --save-state bright.state
   nuvel37-render take.aif -o take.wav --state bright.state --float
+  nuvel37-render voice.wav -o larger.wav --preset "Larger Voice" --set outputGain=-2
 )";
 }

@@ -26,6 +26,7 @@ struct RenderOptions
     std::vector<std::filesystem::path> inputs;
     std::optional<std::filesystem::path> outputFile;
     std::optional<std::filesystem::path> outputDir;
+    std::optional<std::string> preset;
     std::optional<std::filesystem::path> stateIn;
     std::optional<std::filesystem::path> stateOut;
     std::vector<ParameterAssignment> assignments;
@@ -35,6 +36,7 @@ struct RenderOptions
     bool floatOutput = false;
     bool quiet = false;
     bool listParams = false;
+    bool listPresets = false;
     bool help = false;
 };
 

@@ -5,6 +5,7 @@
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
+#include "core/PresetState.h"
 
 #include <cerrno>
 #include <cmath>
@@ -136,6 +137,28 @@ void applyAssignments (NUVEL37AudioProcessor& processor,
 
     for (const auto& [parameter, plainValue] : resolved)
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+void applyPresetByName (NUVEL37AudioProcessor& processor, const std::string& name)
+{
+    // Only names from the compiled-in table are accepted: a preset name never reaches the file system.
+    const auto* preset = findFactoryPreset (name);
+    if (preset == nullptr)
+    {
+        std::string names;
+        for (const auto& known : kFactoryPresets)
+            names += (names.empty() ? "" : ", ") + std::string (known.name);
+        throw UsageError ("unknown preset '" + name + "'; presets: " + names);
+    }
+    applyFactoryPreset (processor, *preset);
+}
+
+std::string describePresets()
+{
+    std::ostringstream out;
+    for (const auto& preset : kFactoryPresets)
+        out << std::left << std::setw (19) << preset.name << preset.description << '\n';
+    return out.str();
 }
 
 void applySolo (NUVEL37AudioProcessor& processor, SoloChoice solo)

@@ -16,6 +16,13 @@ void applyAssignments (NUVEL37AudioProcessor& processor,
                        const std::vector<ParameterAssignment>& assignments,
                        const Reporter& reporter);
 
+/** Loads the factory preset called name (its name or file name, any letter case). An unknown
+    name is a usage error that lists the presets. */
+void applyPresetByName (NUVEL37AudioProcessor& processor, const std::string& name);
+
+/** One line per factory preset: its name and what it does. */
+std::string describePresets();
+
 /** Sets the processor's audition flags. */
 void applySolo (NUVEL37AudioProcessor& processor, SoloChoice solo);
 

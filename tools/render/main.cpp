@@ -24,6 +24,10 @@ struct RenderJob
 
 void configureProcessor (NUVEL37AudioProcessor& processor, const RenderOptions& options, const Reporter& reporter)
 {
+    // From the broadest to the most specific: a preset is a starting point, a stored state (which
+    // may hold only some parameters) adjusts it, and each --set has the last word.
+    if (options.preset)
+        applyPresetByName (processor, *options.preset);
     if (options.stateIn)
         loadStateFile (processor, *options.stateIn);
     applyAssignments (processor, options.assignments, reporter);
@@ -134,6 +138,11 @@ int main (int argc, char** argv)
         if (options.help)
         {
             std::cout << usageText();
+            return 0;
+        }
+        if (options.listPresets)
+        {
+            std::cout << describePresets();
             return 0;
         }
         return run (options);
