@@ -168,7 +168,7 @@ TEST (Lv2Presets, AddedToTheBundleOnceHoweverOftenTheStepRuns)
         EXPECT_TRUE (written.contains (juce::String ("<http://www.w3.org/2000/01/rdf-schema#label> \"") + preset.name + "\""));
 
         const auto description = fileText (bundle.getFile().getChildFile (juce::String ("presets/") + preset.slug + ".ttl"));
-        EXPECT_TRUE (description.startsWith (uri));
+        EXPECT_TRUE (description.contains (uri + "\n    a <http://lv2plug.in/ns/ext/presets#Preset> ;"));
         EXPECT_TRUE (description.contains (juce::String ("<http://lv2plug.in/ns/lv2core#appliesTo> <") + JucePlugin_LV2URI + ">"));
 
         // JUCE's LV2 client reads its state from this key, as a string in JUCE's base-64 form.

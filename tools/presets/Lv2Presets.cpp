@@ -14,6 +14,7 @@ constexpr const char* kLabel = "<http://www.w3.org/2000/01/rdf-schema#label>";
 constexpr const char* kComment = "<http://www.w3.org/2000/01/rdf-schema#comment>";
 constexpr const char* kSeeAlso = "<http://www.w3.org/2000/01/rdf-schema#seeAlso>";
 constexpr const char* kState = "<http://lv2plug.in/ns/ext/state#state>";
+constexpr const char* kProperty = "<http://www.w3.org/1999/02/22-rdf-syntax-ns#Property>";
 
 constexpr const char* kSectionMarker = "# Factory presets, written by nuvel37-presets.";
 
@@ -61,7 +62,12 @@ std::string lv2PresetFileName (const FactoryPreset& preset)
 
 std::string lv2PresetTurtle (const FactoryPreset& preset, const juce::MemoryBlock& processorState)
 {
-    return presetHeader (preset)
+    // Validators want every property described; JUCE's client declares its state key nowhere.
+    const auto stateKeyDescription = "<" + stateKey() + ">\n"
+                                     "    a " + kProperty + " ;\n"
+                                     "    " + kLabel + " \"NUVEL37 state\" ;\n"
+                                     "    " + kComment + " \"The plug-in's whole state block, as JUCE's LV2 client stores it.\" .\n\n";
+    return stateKeyDescription + presetHeader (preset)
            + "    " + kComment + " " + quoted (preset.description) + " ;\n"
            + "    " + kState + " [\n"
            + "        <" + stateKey() + "> " + quoted (processorState.toBase64Encoding().toStdString()) + "\n"
