@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # From a fresh machine to a working plug-in: installs what is missing, builds, installs the
-# VST3 and LV2 bundles for this user, renders a spoken phrase with the formants moved up and down,
-# draws spectrograms of it and says where everything went.
+# VST3 and LV2 bundles and their factory presets for this user, renders a spoken phrase with the
+# formants moved up and down, draws spectrograms of it and says where everything went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,10 +15,16 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/NUVEL37.vst3" "$HOME/.lv2/NUVEL37.lv2"
 cp -r "$ARTEFACTS/VST3/NUVEL37.vst3" "$HOME/.vst3/"
 cp -r "$ARTEFACTS/LV2/NUVEL37.lv2" "$HOME/.lv2/"
+# The LV2 presets travel inside the bundle; VST3 hosts look for presets in a folder of their own.
+VST3_PRESETS="$HOME/.vst3/presets/kestrova/NUVEL37"
+rm -rf "$VST3_PRESETS"
+mkdir -p "$VST3_PRESETS"
+cp "$BUILD_DIR"/presets/vst3/*.vstpreset "$VST3_PRESETS/"
 
 echo
 echo "NUVEL37 is installed:"
 echo "  VST3:       $HOME/.vst3/NUVEL37.vst3"
+echo "              $VST3_PRESETS ($(ls "$VST3_PRESETS" | wc -l) presets)"
 echo "  LV2:        $HOME/.lv2/NUVEL37.lv2 ($(LV2_PATH="$HOME/.lv2" lv2ls | grep nuvel37 || echo 'not listed by lv2ls'))"
 echo "  Standalone: $(pwd)/$ARTEFACTS/Standalone/NUVEL37"
 
