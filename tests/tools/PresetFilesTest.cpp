@@ -23,6 +23,9 @@ ToolRun runPresetTool (const juce::String& format, const juce::File& folder)
     if (! process.start (juce::StringArray { NUVEL37_PRESETS_PATH, format, folder.getFullPathName() }))
         return {};
     const auto output = process.readAllProcessOutput();
+    // The pipe closes before the child is reaped; the exit code is only known once it has been.
+    if (! process.waitForProcessToFinish (60000))
+        return {};
     return { static_cast<int> (process.getExitCode()), output };
 }
 
