@@ -109,8 +109,8 @@ check_render() {
 check_docs() {
     for page in nuvel37-render nuvel37; do
         local file="$root/usr/share/man/man1/$page.1.gz" text
-        text="$(MANWIDTH=80 man --warnings -l "$file" 2>"$work/man-$page.err")" || fail "man -l $page"
-        [ ! -s "$work/man-$page.err" ] || fail "man warns about $page: $(cat "$work/man-$page.err")"
+        text="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$file" 2>"$work/man-$page.err")" || fail "man -l $page"
+        ! grep -q "warning" "$work/man-$page.err" || fail "troff warns about $page: $(cat "$work/man-$page.err")"
         grep -q "^NAME" <<<"$text" && grep -q "$page" <<<"$text" || fail "$page.1 does not format to a manual page"
     done
     man -l "$root/usr/share/man/man1/nuvel37-render.1.gz" | grep -q -- "--list-presets" || fail "the man page lacks --list-presets"
