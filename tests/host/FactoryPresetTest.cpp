@@ -5,6 +5,7 @@
 #include "HostedPlugin.h"
 
 #include "core/FactoryPresets.h"
+#include "support/VstPresetFile.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,21 @@ juce::String mismatchesOnceSettled (HostedPlugin& plugin, const FactoryPreset& p
     });
     return mismatches (plugin, preset);
 }
+
+/** The component state in the preset file that JUCE's host writes from the plug-in as it is now. */
+juce::MemoryBlock componentStateSavedByHost (juce::AudioPluginInstance& plugin)
+{
+    struct PresetSaver : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { preset = client.getPreset(); }
+        juce::MemoryBlock preset;
+    } saver;
+    plugin.getExtensions (saver);
+
+    const testing_support::VstPresetFile saved (saver.preset);
+    const auto* component = saved.chunk ("Comp");
+    return component != nullptr ? component->data : juce::MemoryBlock();
+}
 } // namespace
 
 TEST (FactoryPresets, Lv2PresetsAreProgramsThatLoadTheirValues)
@@ -79,7 +95,18 @@ TEST (FactoryPresets, Vst3PresetFilesLoadThroughTheHostsPresetReader)
         const auto file = juce::File (NUVEL37_VST3_PRESET_DIR).getChildFile (juce::String (preset.name) + ".vstpreset");
         juce::MemoryBlock data;
         ASSERT_TRUE (file.loadFileAsData (data)) << file.getFullPathName();
+        // JUCE 7 marks this call deprecated in favour of the extensions visitor's setPreset, which
+        // runs the same code; hosts built on older JUCE versions still load presets through it.
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
         ASSERT_TRUE (juce::VST3PluginFormat::setStateFromVSTPresetFile (&*plugin, data));
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
         EXPECT_EQ (mismatchesOnceSettled (plugin, preset), "");
+
+        // The file holds exactly what the plug-in saves once the preset is loaded, so a host that
+        // compares the two sees no change, and any change to how the plug-in saves shows here.
+        const testing_support::VstPresetFile presetFile (data);
+        const auto* component = presetFile.chunk ("Comp");
+        ASSERT_NE (component, nullptr);
+        EXPECT_EQ (componentStateSavedByHost (*plugin), component->data);
     }
 }

@@ -2,6 +2,7 @@
 // and LV2 preset descriptions added to a bundle's manifest, both carrying the table's state blocks.
 
 #include "core/PresetState.h"
+#include "support/VstPresetFile.h"
 
 #include <gtest/gtest.h>
 
@@ -44,59 +45,6 @@ juce::String hexOfCode (const char* code)
     return juce::String::toHexString (code, 4, 0).toUpperCase();
 }
 
-struct Chunk
-{
-    std::string id;
-    juce::MemoryBlock data;
-};
-
-/** Reads a .vstpreset the way Steinberg's reader does: header, then the chunk list it points at. */
-struct VstPreset
-{
-    explicit VstPreset (const juce::MemoryBlock& bytes)
-    {
-        juce::MemoryInputStream in (bytes, false);
-        magic = in.readString().substring (0, 4).toStdString();
-        in.setPosition (4);
-        version = in.readInt();
-        char id[32];
-        in.read (id, 32);
-        classId.assign (id, 32);
-        const auto listOffset = in.readInt64();
-        if (listOffset <= 48 || listOffset >= static_cast<juce::int64> (bytes.getSize()))
-            return;
-
-        in.setPosition (listOffset);
-        char listId[4];
-        in.read (listId, 4);
-        list.assign (listId, 4);
-        const int count = in.readInt();
-        for (int i = 0; i < count; ++i)
-        {
-            char chunkId[4];
-            in.read (chunkId, 4);
-            const auto offset = in.readInt64();
-            const auto size = in.readInt64();
-            if (offset < 48 || offset + size > listOffset)
-                return;
-            chunks.push_back ({ std::string (chunkId, 4),
-                                juce::MemoryBlock (static_cast<const char*> (bytes.getData()) + offset, static_cast<size_t> (size)) });
-        }
-    }
-
-    const Chunk* chunk (const std::string& id) const
-    {
-        for (const auto& c : chunks)
-            if (c.id == id)
-                return &c;
-        return nullptr;
-    }
-
-    std::string magic, classId, list;
-    int version = 0;
-    std::vector<Chunk> chunks;
-};
-
 juce::MemoryBlock concatenated (const juce::MemoryBlock& a, const void* b, size_t bSize)
 {
     juce::MemoryBlock joined (a);
@@ -122,7 +70,7 @@ TEST (Vst3PresetFiles, OnePerPresetWithTheComponentClassTheStateAndItsName)
         SCOPED_TRACE (preset.name);
         const auto file = folder.getFile().getChildFile (juce::String (preset.name) + ".vstpreset");
         ASSERT_TRUE (file.existsAsFile());
-        const VstPreset parsed (fileBytes (file));
+        const testing_support::VstPresetFile parsed (fileBytes (file));
 
         EXPECT_EQ (parsed.magic, "VST3");
         EXPECT_EQ (parsed.version, 1);

@@ -3,6 +3,7 @@
 #include "core/PresetState.h"
 
 #include <stdexcept>
+#include <string>
 
 namespace
 {
@@ -35,6 +36,12 @@ std::string quoted (const std::string& text)
     return out + "\"";
 }
 
+/** Beside the plug-in's URI, so it never meets the URIs JUCE gives its programs. */
+std::string lv2PresetUri (const FactoryPreset& preset)
+{
+    return pluginUri() + "/presets/" + preset.slug;
+}
+
 std::string presetHeader (const FactoryPreset& preset)
 {
     return "<" + lv2PresetUri (preset) + ">\n"
@@ -48,18 +55,15 @@ void writeText (const juce::File& file, const std::string& text)
     if (! file.replaceWithText (text, false, false, "\n"))
         throw std::runtime_error ("cannot write '" + file.getFullPathName().toStdString() + "'");
 }
-} // namespace
 
-std::string lv2PresetUri (const FactoryPreset& preset)
-{
-    return pluginUri() + "/presets/" + preset.slug;
-}
-
+/** The bundle-relative file that describes the preset in full. */
 std::string lv2PresetFileName (const FactoryPreset& preset)
 {
     return std::string ("presets/") + preset.slug + ".ttl";
 }
 
+/** Label, comment and the state block in the form JUCE's LV2 client stores and retrieves it: a
+    string property holding the block in JUCE's own base-64 form. */
 std::string lv2PresetTurtle (const FactoryPreset& preset, const juce::MemoryBlock& processorState)
 {
     // Validators want every property described; JUCE's client declares its state key nowhere.
@@ -82,6 +86,7 @@ std::string lv2ManifestSection()
     return section;
 }
 
+/** The manifest with any earlier preset section replaced by the current one. */
 std::string withPresetSection (const std::string& manifest)
 {
     auto kept = manifest.substr (0, manifest.find (kSectionMarker));
@@ -89,6 +94,7 @@ std::string withPresetSection (const std::string& manifest)
         kept.pop_back();
     return kept + "\n\n" + lv2ManifestSection();
 }
+} // namespace
 
 void installLv2Presets (const juce::File& bundle)
 {
