@@ -95,12 +95,14 @@ TEST (Vst3PresetFiles, OnePerPresetWithTheComponentClassTheStateAndItsName)
     }
 }
 
-TEST (Lv2Presets, AddedToTheBundleOnceHoweverOftenTheStepRuns)
+TEST (Lv2Presets, AddedToTheBundleOnceHoweverOftenTheStepRunsReplacingOlderOnes)
 {
     const juce::TemporaryFile bundle;
     ASSERT_TRUE (bundle.getFile().createDirectory());
     const juce::String manifest = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n\n<urn:plugin> a lv2:Plugin .\n";
     bundle.getFile().getChildFile ("manifest.ttl").replaceWithText (manifest);
+    const auto dropped = bundle.getFile().getChildFile ("presets/dropped-preset.ttl");
+    ASSERT_TRUE (dropped.create());
 
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -108,6 +110,7 @@ TEST (Lv2Presets, AddedToTheBundleOnceHoweverOftenTheStepRuns)
         ASSERT_EQ (run.exitCode, 0) << run.output;
     }
 
+    EXPECT_FALSE (dropped.exists()) << "a preset no longer in the table leaves no file";
     const auto written = fileText (bundle.getFile().getChildFile ("manifest.ttl"));
     EXPECT_TRUE (written.startsWith (manifest)) << "the plug-in's own description stays as it was";
     for (const auto& preset : kFactoryPresets)

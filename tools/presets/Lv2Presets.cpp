@@ -17,6 +17,7 @@ constexpr const char* kSeeAlso = "<http://www.w3.org/2000/01/rdf-schema#seeAlso>
 constexpr const char* kState = "<http://lv2plug.in/ns/ext/state#state>";
 constexpr const char* kProperty = "<http://www.w3.org/1999/02/22-rdf-syntax-ns#Property>";
 
+constexpr const char* kPresetFolder = "presets";
 constexpr const char* kSectionMarker = "# Factory presets, written by nuvel37-presets.";
 
 std::string pluginUri() { return JucePlugin_LV2URI; }
@@ -59,7 +60,7 @@ void writeText (const juce::File& file, const std::string& text)
 /** The bundle-relative file that describes the preset in full. */
 std::string lv2PresetFileName (const FactoryPreset& preset)
 {
-    return std::string ("presets/") + preset.slug + ".ttl";
+    return std::string (kPresetFolder) + "/" + preset.slug + ".ttl";
 }
 
 /** Label, comment and the state block in the form JUCE's LV2 client stores and retrieves it: a
@@ -102,13 +103,13 @@ void installLv2Presets (const juce::File& bundle)
     if (! manifestFile.existsAsFile())
         throw std::runtime_error ("no manifest.ttl in '" + bundle.getFullPathName().toStdString() + "'");
 
+    // The folder holds nothing but these files: a preset dropped from the table leaves no file behind.
+    const auto folder = bundle.getChildFile (kPresetFolder);
+    if (! folder.deleteRecursively() || ! folder.createDirectory())
+        throw std::runtime_error ("cannot create '" + folder.getFullPathName().toStdString() + "'");
+
     for (const auto& preset : kFactoryPresets)
-    {
-        const auto file = bundle.getChildFile (lv2PresetFileName (preset));
-        if (! file.getParentDirectory().createDirectory())
-            throw std::runtime_error ("cannot create '" + file.getParentDirectory().getFullPathName().toStdString() + "'");
-        writeText (file, lv2PresetTurtle (preset, factoryPresetState (preset)));
-    }
+        writeText (bundle.getChildFile (lv2PresetFileName (preset)), lv2PresetTurtle (preset, factoryPresetState (preset)));
 
     writeText (manifestFile, withPresetSection (manifestFile.loadFileAsString().toStdString()));
 }
