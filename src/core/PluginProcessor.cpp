@@ -111,6 +111,9 @@ void NUVEL37AudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     cepstrumBuffer.assign (kMaxFrame, {});
     envelope.resize (kMaxSpectrumBins);
     targetEnvelope.resize (kMaxSpectrumBins);
+
+    // JUCE's LV2 client prepares once, while the host instantiates the plug-in.
+    announceParametersToLv2Host();
 }
 
 void NUVEL37AudioProcessor::releaseResources() {}
@@ -290,6 +293,11 @@ bool NUVEL37AudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* NUVEL37AudioProcessor::getBypassParameter() const
 {
+    // JUCE's LV2 client writes the host's enable port into the host bypass parameter before every
+    // block, from the audio thread, so our Bypass could never stay on. Without one it calls
+    // processBlockBypassed while the host disables us, and both switches fade independently.
+    if (isLv2Instance())
+        return nullptr;
     return apvts.getParameter (ParamIds::bypass);
 }
 
@@ -299,7 +307,8 @@ bool NUVEL37AudioProcessor::hasEditor() const { return true; }
 int NUVEL37AudioProcessor::getNumPrograms() { return 1; }
 int NUVEL37AudioProcessor::getCurrentProgram() { return 0; }
 void NUVEL37AudioProcessor::setCurrentProgram (int) {}
-const juce::String NUVEL37AudioProcessor::getProgramName (int) { return {}; }
+// Hosts and validators list the one program by name; an empty name fails VST3 program scans.
+const juce::String NUVEL37AudioProcessor::getProgramName (int) { return "Default"; }
 void NUVEL37AudioProcessor::changeProgramName (int, const juce::String&) {}
 
 void NUVEL37AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -310,6 +319,20 @@ void NUVEL37AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void NUVEL37AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     restoreParameterState (apvts, data, sizeInBytes);
+    announceParametersToLv2Host();
+}
+
+// JUCE's LV2 client tells the host of a parameter only when its value changes, and ignores the
+// host's patch:Get, so a host would show every parameter it never saw change as 0. Every value is
+// therefore re-sent once after instantiation and after each restore; the client queues them and
+// writes them to its notify port at the next run. Other formats read values on demand.
+void NUVEL37AudioProcessor::announceParametersToLv2Host()
+{
+    if (! isLv2Instance())
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 bool NUVEL37AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -92,6 +92,8 @@ private:
     static constexpr int kProcessedChannels = 2;
 
     bool isPrepared() const noexcept { return ! inputFifo[0].empty(); }
+    bool isLv2Instance() const noexcept { return wrapperType == wrapperType_LV2; }
+    void announceParametersToLv2Host();
     void clearHistory() noexcept;
     void switchModeIfNeeded() noexcept;
     void processFrame (int channel) noexcept;
