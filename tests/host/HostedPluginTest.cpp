@@ -40,7 +40,7 @@ struct HostView
 
     /** LV2 lists the bundle's preset. JUCE's VST3 host lists programs only of plug-ins with a
         program-change parameter, which JUCE's VST3 client gives only to several programs; the
-        program list itself is read from the component (ProgramList test). */
+        program list itself is read from the component (Vst3ProgramList test). */
     int programs;
 
     /** LV2 hosts switch bypass through the plug-in's "enabled" port, listed ahead of the rest. */
