@@ -150,7 +150,7 @@ public:
     /** Queues a patch:Set of a parameter for the next run, as a host's generic controls do. */
     void set (const std::string& id, float value)
     {
-        if (pendingSets.empty())
+        if (! setsPending)
             lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
 
         LV2_Atom_Forge_Frame object;
@@ -161,14 +161,14 @@ public:
         lv2_atom_forge_key (&forge, host.urids.map (LV2_PATCH__value));
         lv2_atom_forge_float (&forge, value);
         lv2_atom_forge_pop (&forge, &object);
-        pendingSets.push_back (id);
+        setsPending = true;
     }
 
     /** Runs one block of silence and returns the parameter values announced on the notify port;
         count receives the number of patch:Set messages. */
     Values run (int* count = nullptr)
     {
-        if (pendingSets.empty())
+        if (! setsPending)
         {
             auto* in = control.sequence();
             in->atom.type = host.urids.map (LV2_ATOM__Sequence);
@@ -187,7 +187,7 @@ public:
 
         lilv_instance_run (instance, kBlockSize);
 
-        pendingSets.clear();
+        setsPending = false;
         lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (control.sequence()), kAtomBufferBytes);
         return readNotifications (count);
     }
@@ -281,7 +281,7 @@ private:
         return f;
     }();
     LV2_Atom_Forge_Frame sequenceFrame {};
-    std::vector<std::string> pendingSets;
+    bool setsPending = false;
 };
 
 void expectValues (const Values& announced, const Values& expected)
