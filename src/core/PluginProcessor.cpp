@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -50,6 +51,8 @@ void overlapAdd (float* ring, const RadixTwoFft::Complex* frame, const float* wi
         ring[k - beforeWrap] += frame[k].real() * window[k] / 1.5f;
 }
 
+thread_local NUVEL37AudioProcessor* newestLv2Instance = nullptr;
+
 template <typename Container>
 void zero (Container& c) noexcept
 {
@@ -72,9 +75,21 @@ NUVEL37AudioProcessor::NUVEL37AudioProcessor()
     // Report the normal frame from the start: a host that reads the latency when it activates the
     // plug-in, before prepareToPlay, must not see 0 and then get a late change notification.
     setLatencySamples (kNormalFrame);
+
+    if (isLv2Instance())
+        newestLv2Instance = this;
 }
 
-NUVEL37AudioProcessor::~NUVEL37AudioProcessor() = default;
+NUVEL37AudioProcessor::~NUVEL37AudioProcessor()
+{
+    if (newestLv2Instance == this)
+        newestLv2Instance = nullptr;
+}
+
+NUVEL37AudioProcessor* NUVEL37AudioProcessor::takeNewestLv2Instance() noexcept
+{
+    return std::exchange (newestLv2Instance, nullptr);
+}
 
 const juce::String NUVEL37AudioProcessor::getName() const { return "NUVEL37"; }
 
@@ -322,10 +337,11 @@ void NUVEL37AudioProcessor::setStateInformation (const void* data, int sizeInByt
     announceParametersToLv2Host();
 }
 
-// JUCE's LV2 client tells the host of a parameter only when its value changes, and ignores the
-// host's patch:Get, so a host would show every parameter it never saw change as 0. Every value is
-// therefore re-sent once after instantiation and after each restore; the client queues them and
-// writes them to its notify port at the next run. Other formats read values on demand.
+// JUCE's LV2 client tells the host of a parameter only when its value changes, so a host would
+// show every parameter it never saw change as 0. Every value is therefore re-sent once after
+// instantiation and after each restore; the client queues them and writes them to its notify port
+// at the next run (Lv2Entry.cpp answers the host's own requests). Other formats read values on
+// demand.
 void NUVEL37AudioProcessor::announceParametersToLv2Host()
 {
     if (! isLv2Instance())

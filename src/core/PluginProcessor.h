@@ -48,6 +48,10 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The processor that JUCE's LV2 client created last on this thread, handed out once: the LV2
+        entry point pairs it with the instance it wraps. */
+    static NUVEL37AudioProcessor* takeNewestLv2Instance() noexcept;
+
     /** Runs the whole engine in place on one block. */
     void processCore (juce::AudioBuffer<float>& buffer, bool bypassed);
 

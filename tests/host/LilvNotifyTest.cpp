@@ -164,6 +164,25 @@ public:
         setsPending = true;
     }
 
+    /** Queues a patch:Get for every value, as hosts ask when they open their controls. */
+    void ask()
+    {
+        if (! setsPending)
+            lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+
+        LV2_Atom_Forge_Frame object;
+        lv2_atom_forge_frame_time (&forge, 0);
+        lv2_atom_forge_object (&forge, &object, 0, host.urids.map (LV2_PATCH__Get));
+        lv2_atom_forge_pop (&forge, &object);
+        setsPending = true;
+    }
+
+    void reactivate()
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_activate (instance);
+    }
+
     /** Runs one block of silence and returns the parameter values announced on the notify port;
         count receives the number of patch:Set messages. */
     Values run (int* count = nullptr)
@@ -281,7 +300,7 @@ private:
         return f;
     }();
     LV2_Atom_Forge_Frame sequenceFrame {};
-    bool setsPending = false;
+    bool setsPending = false; // messages queued for the next run
 };
 
 void expectValues (const Values& announced, const Values& expected)
@@ -310,7 +329,9 @@ TEST_F (LilvNotifyTest, EveryDefaultIsAnnouncedOnceAfterInstantiation)
     Instance plugin (host);
     ASSERT_TRUE (plugin);
 
-    expectValues (plugin.run(), defaults());
+    int first = 0;
+    expectValues (plugin.run (&first), defaults());
+    EXPECT_EQ (first, 11);
 
     // Told once, not every block: a quiet block carries no messages at all.
     int messages = -1;
@@ -343,5 +364,26 @@ TEST_F (LilvNotifyTest, EveryValueIsAnnouncedAfterAStateRestore)
     for (const auto& [id, value] : changes)
         expected[id] = value;
     expectValues (restored.run(), expected);
+}
+TEST_F (LilvNotifyTest, EveryValueIsAnnouncedWhenTheHostAsksOrActivatesAgain)
+{
+    Instance plugin (host);
+    ASSERT_TRUE (plugin);
+    plugin.run();
+    plugin.set ("lowFreq", 500.0f);
+    plugin.run();
+
+    auto expected = defaults();
+    expected["lowFreq"] = 500.0f;
+
+    plugin.ask();
+    expectValues (plugin.run(), expected);
+
+    int messages = -1;
+    plugin.run (&messages);
+    EXPECT_EQ (messages, 0);
+
+    plugin.reactivate();
+    expectValues (plugin.run(), expected);
 }
 } // namespace
