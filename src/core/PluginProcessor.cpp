@@ -14,6 +14,9 @@ constexpr int kNormalFrame = 1024;
 constexpr int kHighResFrame = 2048;
 constexpr juce::int64 kStallMillis = 201;
 
+// JUCE's LV2 client creates its processor inside the host's instantiate call, on that thread.
+thread_local NUVEL37AudioProcessor* newestLv2Instance = nullptr;
+
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& apvts, const char* id)
 {
     auto* value = apvts.getRawParameterValue (id);
@@ -50,8 +53,6 @@ void overlapAdd (float* ring, const RadixTwoFft::Complex* frame, const float* wi
     for (int k = beforeWrap; k < n; ++k)
         ring[k - beforeWrap] += frame[k].real() * window[k] / 1.5f;
 }
-
-thread_local NUVEL37AudioProcessor* newestLv2Instance = nullptr;
 
 template <typename Container>
 void zero (Container& c) noexcept
