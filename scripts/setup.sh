@@ -8,7 +8,7 @@ packages=(
     juce-modules-source
     libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
     libxcursor-dev libgl-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
-    lv2-dev lilv-utils
+    lv2-dev lilv-utils liblilv-dev sordi python3
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     clang llvm libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core

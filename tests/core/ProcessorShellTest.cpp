@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 using namespace testing_support;
 
 TEST (ProcessorShell, AnswersTheHostsQuestions)
@@ -23,7 +26,7 @@ TEST (ProcessorShell, AnswersTheHostsQuestions)
     EXPECT_EQ (p.getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
 }
 
-TEST (ProcessorShell, OneEmptyProgramThatIgnoresChanges)
+TEST (ProcessorShell, OneNamedProgramThatIgnoresChanges)
 {
     NUVEL37AudioProcessor p;
     EXPECT_EQ (p.getNumPrograms(), 1);
@@ -31,8 +34,8 @@ TEST (ProcessorShell, OneEmptyProgramThatIgnoresChanges)
     p.setCurrentProgram (3);
     p.changeProgramName (0, "renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
-    EXPECT_EQ (p.getProgramName (5), "");
+    EXPECT_EQ (p.getProgramName (0), "Default");
+    EXPECT_EQ (p.getProgramName (5), "Default");
 }
 
 TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereoLayouts)
@@ -59,10 +62,79 @@ TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereoLayouts)
     }
 }
 
-TEST (ProcessorShell, BypassParameterIsTheHostsBypass)
+namespace
 {
-    NUVEL37AudioProcessor p;
-    EXPECT_EQ (p.getBypassParameter(), p.apvts.getParameter ("bypass"));
+/** A processor as the given plug-in client creates it. */
+std::unique_ptr<NUVEL37AudioProcessor> makeFor (juce::AudioProcessor::WrapperType wrapper)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (wrapper);
+    auto p = std::make_unique<NUVEL37AudioProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
+/** Records what a plug-in client hears of parameter values, as JUCE's clients listen. */
+struct ValueListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { heard[index] = value; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::map<int, float> heard;
+};
+} // namespace
+
+TEST (ProcessorShell, BypassParameterIsTheHostsBypassExceptInLv2)
+{
+    // JUCE's LV2 client would write the host's enable port into it before every block.
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_VST3,
+                                juce::AudioProcessor::wrapperType_Standalone })
+    {
+        const auto p = makeFor (wrapper);
+        EXPECT_EQ (p->getBypassParameter(), p->apvts.getParameter ("bypass")) << wrapper;
+    }
+    EXPECT_EQ (makeFor (juce::AudioProcessor::wrapperType_LV2)->getBypassParameter(), nullptr);
+}
+
+TEST (ProcessorShell, LV2ClientHearsEveryValueOnPrepareAndRestoreOthersNothing)
+{
+    juce::MemoryBlock state;
+    {
+        NUVEL37AudioProcessor source;
+        setParam (source, "lowFreq", 200.0f);
+        setParam (source, "band2On", 0.0f);
+        source.getStateInformation (state);
+    }
+
+    for (const auto wrapper : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
+    {
+        SCOPED_TRACE (wrapper);
+        const bool announces = wrapper == juce::AudioProcessor::wrapperType_LV2;
+        auto p = makeFor (wrapper);
+        ValueListener listener;
+        p->addListener (&listener);
+
+        p->prepareToPlay (48000.0, 512);
+        ASSERT_EQ (listener.heard.size(), announces ? 11u : 0u);
+        for (const auto& [index, value] : listener.heard)
+            EXPECT_EQ (value, p->getParameters()[index]->getValue()) << index;
+
+        // Restoring what is already there changes nothing, yet an LV2 host must hear it all again.
+        listener.heard.clear();
+        juce::MemoryBlock current;
+        p->getStateInformation (current);
+        p->setStateInformation (current.getData(), static_cast<int> (current.getSize()));
+        EXPECT_EQ (listener.heard.size(), announces ? 11u : 0u);
+
+        // Other clients hear only what the restore changed.
+        listener.heard.clear();
+        p->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+        const int lowFreq = p->apvts.getParameter ("lowFreq")->getParameterIndex();
+        const int band2On = p->apvts.getParameter ("band2On")->getParameterIndex();
+        EXPECT_EQ (listener.heard.size(), announces ? 11u : 2u);
+        EXPECT_EQ (listener.heard[lowFreq], p->apvts.getParameter ("lowFreq")->convertTo0to1 (200.0f));
+        EXPECT_EQ (listener.heard[band2On], 0.0f);
+
+        p->removeListener (&listener);
+    }
 }
 
 TEST (ProcessorShell, MidiIsLeftAlone)

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -191,34 +193,153 @@ INSTANTIATE_TEST_SUITE_P (Formats, HostedAudioTest,
                               return std::string (info.param.format->name) + (info.param.channels == 1 ? "Mono" : "Stereo");
                           });
 
-class HostedBypassTest : public testing::TestWithParam<const PluginFormat*>
+/** Which switches a bypass case turns on. */
+struct BypassCase
 {
+    const char* label;
+    bool ownParameter, hostSwitch;
 };
 
-TEST_P (HostedBypassTest, HostBypassGivesTheInputDelayedByTheReportedLatency)
+class HostedBypassTest : public testing::TestWithParam<const PluginFormat*>
 {
-    HostedPlugin plugin (*GetParam());
-    ASSERT_TRUE (plugin) << plugin.error;
-    prepareOffline (*plugin, RenderScenario::sampleRate, RenderScenario::maxBlockSize);
+protected:
+    static constexpr int kLatency = 1024;
+    static constexpr int kFadeSamples = 720; // 15 ms at 48 kHz
 
-    auto* hostBypass = plugin->getBypassParameter();
-    ASSERT_NE (hostBypass, nullptr);
-    hostBypass->setValueNotifyingHost (1.0f);
+    /** A switch takes effect at the first block boundary after its segment starts, then fades. */
+    static constexpr int kSettleSamples = RenderScenario::maxBlockSize + kFadeSamples;
+    static constexpr int kSegmentSamples = 48000; // about 160 of the scenario's blocks
 
-    const auto input = makeInput (2, static_cast<int> (RenderScenario::sampleRate / 2));
-    const auto output = renderHosted (*plugin, input);
+    void SetUp() override { input = makeInput (2, 3 * kSegmentSamples); }
 
-    runMessageLoopUntil ([&] { return plugin->getLatencySamples() == 1024; });
-    const int latency = plugin->getLatencySamples();
-    ASSERT_EQ (latency, 1024);
+    /** A prepared instance with the scenario's settings, so that processed and dry differ. */
+    std::unique_ptr<HostedPlugin> makePlugin()
+    {
+        auto plugin = std::make_unique<HostedPlugin> (*GetParam());
+        if (*plugin)
+        {
+            prepareOffline (**plugin, RenderScenario::sampleRate, RenderScenario::maxBlockSize);
+            for (const auto& setting : RenderScenario::settings)
+                setFromText (*plugin->parameter (setting.id), setting.text);
+        }
+        return plugin;
+    }
 
-    // The 15 ms crossfade into bypass is over before the first delayed input sample comes out;
-    // from then on only the rounding of the crossfade itself remains.
-    EXPECT_LE (compare (output, input, latency, latency).largest, 1.0e-6f) << compare (output, input, latency, latency);
+    /** Renders the input in the scenario's blocks, calling atBlock (offset) before each block. */
+    template <typename Fn>
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& source, Fn&& atBlock)
+    {
+        juce::AudioBuffer<float> audio (source);
+        juce::MidiBuffer midi;
+        RenderScenario::forEachBlock (audio.getNumSamples(), [&] (int offset, int length) {
+            atBlock (offset);
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), offset, length);
+            plugin.processBlock (block, midi);
+        });
+        return audio;
+    }
 
-    // Whatever the format's switch, the plug-in's own parameter follows it.
-    runMessageLoopUntil ([&] { return plugin.parameter ("bypass")->getValue() > 0.5f; });
-    EXPECT_EQ (plugin.parameter ("bypass")->getCurrentValueAsText(), "On");
+    /** What the engine's bypass path gives: the input delayed by the latency, scaled by the gain. */
+    juce::AudioBuffer<float> delayedInput() const
+    {
+        juce::AudioBuffer<float> delayed (input.getNumChannels(), input.getNumSamples());
+        delayed.clear();
+        for (int c = 0; c < input.getNumChannels(); ++c)
+            delayed.copyFrom (c, kLatency, input, c, 0, input.getNumSamples() - kLatency);
+        delayed.applyGain (juce::Decibels::decibelsToGain (RenderScenario::outputGainDb));
+        return delayed;
+    }
+
+    /** Largest difference to expected over [from, to). */
+    static float largestDifference (const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected, int from, int to)
+    {
+        float largest = 0.0f;
+        for (int c = 0; c < actual.getNumChannels(); ++c)
+            for (int n = from; n < to; ++n)
+                largest = std::max (largest, std::abs (actual.getSample (c, n) - expected.getSample (c, n)));
+        return largest;
+    }
+
+    juce::AudioBuffer<float> input;
+};
+
+// The plug-in's Bypass and the host's own switch (VST3: the host's bypass, which JUCE's VST3 client
+// maps onto our Bypass; LV2: the host's "enabled" port) each fade to the input delayed by the
+// reported latency, stay put for as long as they are on, and give back the processed sound,
+// sample for sample, once they are off again.
+TEST_P (HostedBypassTest, EachSwitchGivesTheDelayedInputAndBackTheProcessedSound)
+{
+    const BypassCase cases[] {
+        { "Bypass parameter", true, false },
+        { "host's switch", false, true },
+        { "both", true, true },
+    };
+
+    auto reference = makePlugin();
+    ASSERT_TRUE (*reference) << reference->error;
+    const auto processed = render (**reference, input, [] (int) {});
+
+    const auto dry = delayedInput();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.label);
+        auto plugin = makePlugin();
+        ASSERT_TRUE (*plugin) << plugin->error;
+        auto* own = plugin->parameter ("bypass");
+        auto* host = (*plugin)->getBypassParameter();
+        ASSERT_NE (own, nullptr);
+        ASSERT_NE (host, nullptr);
+
+        bool switchedOn = false, ownStayedOn = true;
+        const auto output = render (**plugin, input, [&] (int offset) {
+            const bool on = offset >= kSegmentSamples && offset < 2 * kSegmentSamples;
+            if (c.ownParameter && switchedOn && on)
+                ownStayedOn = ownStayedOn && own->getValue() > 0.5f;
+            if (on == switchedOn)
+                return;
+            if (c.ownParameter)
+                own->setValueNotifyingHost (on ? 1.0f : 0.0f);
+            if (c.hostSwitch)
+                host->setValueNotifyingHost (on ? 1.0f : 0.0f);
+            switchedOn = on;
+        });
+
+        EXPECT_TRUE (ownStayedOn) << "something else switched our Bypass off";
+        EXPECT_LE (largestDifference (output, dry, kSegmentSamples + kSettleSamples, 2 * kSegmentSamples), 1.0e-6f);
+        EXPECT_EQ (largestDifference (output, processed, 2 * kSegmentSamples + kSettleSamples, output.getNumSamples()), 0.0f);
+        EXPECT_GT (largestDifference (processed, dry, kSegmentSamples, 2 * kSegmentSamples), 0.01f);
+    }
+}
+
+// In LV2 the two switches are independent: the host's enable port never writes our Bypass, and the
+// block stays dry for as long as either is on. In VST3 they are one switch, the host's.
+TEST_P (HostedBypassTest, NeitherSwitchOverridesTheOther)
+{
+    auto plugin = makePlugin();
+    ASSERT_TRUE (*plugin) << plugin->error;
+    auto* own = plugin->parameter ("bypass");
+    auto* host = (*plugin)->getBypassParameter();
+    const bool oneSwitch = host == own;
+
+    // Host switch on from the start, our Bypass on for the middle third: the block stays dry
+    // throughout, and the host's switch never moves ours.
+    host->setValueNotifyingHost (1.0f);
+    bool ownSetOn = false, ownMovedByHost = false;
+    const auto output = render (**plugin, input, [&] (int offset) {
+        if (oneSwitch)
+            return;
+        ownMovedByHost = ownMovedByHost || (own->getValue() > 0.5f) != ownSetOn;
+        const bool ownOn = offset >= kSegmentSamples && offset < 2 * kSegmentSamples;
+        if (ownOn != ownSetOn)
+            own->setValueNotifyingHost (ownOn ? 1.0f : 0.0f);
+        ownSetOn = ownOn;
+    });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+
+    EXPECT_LE (largestDifference (output, delayedInput(), kLatency + kFadeSamples, output.getNumSamples()), 1.0e-6f);
+    EXPECT_GT (host->getValue(), 0.5f);
+    EXPECT_FALSE (ownMovedByHost);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedBypassTest, testing::Values (&vst3Format(), &lv2Format()),

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstunits.h>
+
 #include <array>
 #include <memory>
 #include <stdexcept>
@@ -38,7 +41,9 @@ struct HostView
     bool latencyArrivesWithFirstBlock;
 
     /** LV2 lists the bundle's presets: JUCE's one for our program and the factory presets. JUCE's
-        VST3 client lists no programs when there is one. */
+        VST3 host lists programs only of plug-ins with a program-change parameter, which JUCE's VST3
+        client gives only to several programs; the program list itself is read from the component
+        (Vst3ProgramList test). */
     int programs;
 
     /** LV2 hosts switch bypass through the plug-in's "enabled" port, listed ahead of the rest. */
@@ -160,7 +165,7 @@ protected:
     std::unique_ptr<HostedPlugin> plugin;
 };
 
-TEST_P (HostedPluginTest, IsANamedEffectWithoutMidiTailOrPrograms)
+TEST_P (HostedPluginTest, IsANamedEffectWithoutMidiOrTailAndOneNamedProgram)
 {
     const auto& view = GetParam();
     auto& p = **plugin;
@@ -185,7 +190,7 @@ TEST_P (HostedPluginTest, IsANamedEffectWithoutMidiTailOrPrograms)
     EXPECT_EQ (p.getCurrentProgram(), 0);
     for (int i = 0; i < view.programs; ++i)
         if (findFactoryPreset (p.getProgramName (i).toStdString()) == nullptr)
-            EXPECT_EQ (p.getProgramName (i), "") << "program " << i;
+            EXPECT_EQ (p.getProgramName (i), "Default") << "program " << i;
 }
 
 TEST_P (HostedPluginTest, ShowsElevenParametersWithTheirNamesDefaultsAndText)
@@ -319,6 +324,35 @@ TEST_P (HostedPluginTest, StateSavedByOneInstanceRestoresIntoAnother)
     juce::MemoryBlock savedAgain;
     second->getStateInformation (savedAgain);
     EXPECT_EQ (savedAgain, saved);
+}
+
+// Steinberg's validator scans the component's program lists and fails any program without a name.
+TEST (Vst3ProgramList, HoldsTheOneProgramByName)
+{
+    HostedPlugin plugin (vst3Format());
+    ASSERT_TRUE (plugin) << plugin.error;
+
+    struct UnitInfoReader : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override
+        {
+            if (auto* component = client.getIComponentPtr())
+                component->queryInterface (Steinberg::Vst::IUnitInfo::iid, reinterpret_cast<void**> (&unitInfo));
+        }
+        Steinberg::Vst::IUnitInfo* unitInfo = nullptr;
+    } reader;
+    plugin->getExtensions (reader);
+    ASSERT_NE (reader.unitInfo, nullptr);
+
+    ASSERT_EQ (reader.unitInfo->getProgramListCount(), 1);
+    Steinberg::Vst::ProgramListInfo list {};
+    ASSERT_EQ (reader.unitInfo->getProgramListInfo (0, list), Steinberg::kResultOk);
+    ASSERT_EQ (list.programCount, 1);
+
+    Steinberg::Vst::String128 name {};
+    ASSERT_EQ (reader.unitInfo->getProgramName (list.id, 0, name), Steinberg::kResultOk);
+    EXPECT_EQ (juce::String (juce::CharPointer_UTF16 (reinterpret_cast<juce::CharPointer_UTF16::CharType*> (name))), "Default");
+    reader.unitInfo->release();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, testing::Values (makeVst3View(), makeLv2View()),
