@@ -26,7 +26,7 @@ echo "NUVEL37 is installed:"
 echo "  VST3:       $HOME/.vst3/NUVEL37.vst3"
 echo "              $VST3_PRESETS ($(ls "$VST3_PRESETS" | wc -l) presets)"
 echo "  LV2:        $HOME/.lv2/NUVEL37.lv2 ($(LV2_PATH="$HOME/.lv2" lv2ls | grep nuvel37 || echo 'not listed by lv2ls'))"
-echo "  Standalone: $(pwd)/$ARTEFACTS/Standalone/NUVEL37"
+echo "  Standalone: $(realpath "$ARTEFACTS/Standalone/NUVEL37")"
 
 # The demo: a synthetic voice, band 1 over its first two formants, moved two semitones each way.
 DEMO_DIR="${DEMO_DIR:-out/demo}"
@@ -56,7 +56,7 @@ done
 echo
 echo "Demo (band 1 from 200 to 3000 Hz, formants shifted by 2 semitones):"
 for name in input up2 down2; do
-    echo "  $name: $(pwd)/$DEMO_DIR/$name.wav"
-    echo "  $(printf '%*s' ${#name} '')  $(pwd)/$DEMO_DIR/$name.png"
+    echo "  $name: $(realpath "$DEMO_DIR/$name.wav")"
+    echo "  $(printf '%*s' ${#name} '')  $(realpath "$DEMO_DIR/$name.png")"
 done
-echo "Render your own files with $(pwd)/$RENDER --help"
+echo "Render your own files with $(realpath "$RENDER") --help"
