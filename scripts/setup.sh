@@ -13,6 +13,7 @@ packages=(
     clang llvm libclang-rt-14-dev
     xvfb xauth fonts-dejavu-core
     espeak-ng sox libsox-fmt-base imagemagick
+    libexpat1-dev
 )
 
 missing=()
