@@ -2,6 +2,14 @@
 
 namespace
 {
+/** The leading number of typed text. JUCE's reader also takes "nan", "inf" and "-inf" (and numbers
+    too large for a float) as numbers; those read as 0, like text that starts with no number at all,
+    and are then limited to the range. Stored states follow the same rule. */
+float readTypedValue (const juce::String& text)
+{
+    return finiteOrZero (text.getFloatValue());
+}
+
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                       float min, float max, float step,
                                                       float skew, float defaultValue)
@@ -9,7 +17,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, kParameterVersion },
                                                         name,
                                                         juce::NormalisableRange<float> { min, max, step, skew },
-                                                        defaultValue);
+                                                        defaultValue,
+                                                        juce::AudioParameterFloatAttributes().withValueFromStringFunction (readTypedValue));
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultValue)

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 
 namespace ParamIds
 {
@@ -34,6 +35,9 @@ inline constexpr const char* kParameterTreeType = "Parameters";
 
 /** Builds the eleven parameters in host order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** A value read from text or from a stored state that is not finite counts as 0. */
+inline float finiteOrZero (float value) noexcept { return std::isfinite (value) ? value : 0.0f; }
 
 /** A switch parameter counts as on above one half. */
 inline bool isSwitchOn (float plainValue) noexcept { return plainValue > 0.5f; }

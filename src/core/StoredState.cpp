@@ -1,6 +1,5 @@
 #include "core/StoredState.h"
 
-#include "core/Parameters.h"
 #include "core/XmlDocumentReader.h"
 
 #include <algorithm>

@@ -143,3 +143,28 @@ TEST (Parameters, TextConversionInBothDirections)
         EXPECT_NEAR (r.convertFrom0to1 (r.getValueForText (c.text)), c.plain, 1.0e-5f) << c.id << " '" << c.text << "'";
     }
 }
+
+TEST (Parameters, TypedTextThatIsNotAFiniteNumberReadsAsZero)
+{
+    // JUCE's number reader takes these as NaN or infinity; every float parameter reads them as 0
+    // (then limited to its range), as it reads text that starts with no number at all.
+    NUVEL37AudioProcessor p;
+    const char* const texts[] = { "nan", "NaN", "-nan", "nan0.0", "inf", "-inf", "Infinity", "1e39" };
+
+    for (auto* id : ParamIds::hostOrder)
+    {
+        auto& r = param (p, id);
+        if (dynamic_cast<juce::AudioParameterFloat*> (&r) == nullptr)
+            continue;
+
+        const float asZero = r.getValueForText ("no number");
+        for (auto* text : texts)
+        {
+            const float normalised = r.getValueForText (text);
+            EXPECT_EQ (normalised, asZero) << id << " '" << text << "'";
+            EXPECT_EQ (r.getText (normalised, 100), r.getText (asZero, 100)) << id << " '" << text << "'";
+        }
+    }
+    EXPECT_EQ (param (p, "outputGain").convertFrom0to1 (param (p, "outputGain").getValueForText ("inf")), 0.0f);
+    EXPECT_EQ (param (p, "lowFreq").convertFrom0to1 (param (p, "lowFreq").getValueForText ("-inf")), 20.0f);
+}
