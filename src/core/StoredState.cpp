@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstring>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace
@@ -92,35 +91,36 @@ void zeroValuesThatAreNotNumbers (juce::AudioProcessorValueTreeState& apvts, juc
     }
 }
 
-/** A child that is not a PARAM but carries a parameter's "id", with its place among its siblings. */
-struct SetAside
+/** A child that is not a PARAM but carries a parameter's "id", and that id. */
+struct HiddenId
 {
-    int index;
     juce::ValueTree child;
+    juce::var id;
 };
 
 /** The parameter tree connects every child whose "id" names a parameter, whatever its type, and
-    would then write that parameter's value into it. Such children leave the tree while it is
-    connected and return to their places afterwards, where only PARAM children are listened to. */
-std::vector<SetAside> setAsideOtherElementsNamingParameters (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& newState)
+    would then write that parameter's value into it. While the tree is connected, such children
+    carry an empty id instead; a property changed in place keeps its position among the others. */
+std::vector<HiddenId> hideIdsOfOtherElements (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& newState)
 {
-    std::vector<SetAside> setAside;
-    for (int i = 0; i < newState.getNumChildren(); ++i)
+    std::vector<HiddenId> hidden;
+    for (auto child : newState)
     {
-        const auto child = newState.getChild (i);
-        if (! child.hasType (kParamType) && apvts.getParameter (child.getProperty (kIdProperty).toString()) != nullptr)
-            setAside.push_back ({ i, child });
+        const auto id = child.getProperty (kIdProperty);
+        if (! child.hasType (kParamType) && apvts.getParameter (id.toString()) != nullptr)
+        {
+            hidden.push_back ({ child, id });
+            child.setProperty (kIdProperty, juce::String(), nullptr);
+        }
     }
-
-    for (auto it = setAside.rbegin(); it != setAside.rend(); ++it)
-        newState.removeChild (it->index, nullptr);
-    return setAside;
+    return hidden;
 }
 
-void putBack (juce::ValueTree& state, const std::vector<SetAside>& setAside)
+/** Only PARAM children are listened to once the tree is connected, so the ids can return. */
+void restoreIds (std::vector<HiddenId>& hidden)
 {
-    for (const auto& entry : setAside)
-        state.addChild (entry.child, entry.index, nullptr);
+    for (auto& entry : hidden)
+        entry.child.setProperty (kIdProperty, entry.id, nullptr);
 }
 } // namespace
 
@@ -144,7 +144,7 @@ void restoreParameterState (juce::AudioProcessorValueTreeState& apvts, const voi
 
     zeroValuesThatAreNotNumbers (apvts, newState);
     appendChildrenForMissingParameters (apvts, newState);
-    const auto setAside = setAsideOtherElementsNamingParameters (apvts, newState);
+    auto hidden = hideIdsOfOtherElements (apvts, newState);
     apvts.replaceState (newState);
-    putBack (apvts.state, setAside);
+    restoreIds (hidden);
 }

@@ -208,6 +208,8 @@ TEST (HostileState, HugeButShallowDocumentsAreRead)
                                  + "\"><PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
         { "200000 children", "<Parameters>" + repeated ("<PARAM id=\"retired\" value=\"1.0\"/>", 200000)
                                  + "<PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
+        { "200000 other elements naming a parameter", "<Parameters>" + repeated ("<NOTE id=\"lowFreq\" value=\"1.0\"/>", 200000)
+                                 + "<PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
     };
 
     for (const auto& c : cases)
