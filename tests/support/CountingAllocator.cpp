@@ -16,6 +16,10 @@ std::atomic<int> allocations { 0 };
 
 // The C allocation functions defined here take precedence over the C library's (and over a
 // sanitizer's) for the whole process; each counts, then calls the next definition in line.
+// A sanitizer allocates while it starts, before its shadow memory exists: nothing on this path
+// may be instrumented.
+#define NUVEL37_UNINSTRUMENTED __attribute__ ((no_sanitize ("address", "undefined", "thread")))
+
 namespace
 {
 using Malloc = void* (*) (std::size_t);
@@ -43,12 +47,12 @@ bool resolving = false;
 alignas (std::max_align_t) char bootstrap[16384];
 std::size_t bootstrapUsed = 0;
 
-bool isBootstrap (const void* p) noexcept
+NUVEL37_UNINSTRUMENTED bool isBootstrap (const void* p) noexcept
 {
     return p >= bootstrap && p < bootstrap + sizeof bootstrap;
 }
 
-void* bootstrapAllocation (std::size_t size) noexcept
+NUVEL37_UNINSTRUMENTED void* bootstrapAllocation (std::size_t size) noexcept
 {
     constexpr std::size_t alignment = alignof (std::max_align_t);
     const std::size_t rounded = (size + alignment - 1) / alignment * alignment;
@@ -60,13 +64,13 @@ void* bootstrapAllocation (std::size_t size) noexcept
 }
 
 template <typename Function>
-Function lookUp (const char* name) noexcept
+NUVEL37_UNINSTRUMENTED Function lookUp (const char* name) noexcept
 {
     return reinterpret_cast<Function> (dlsym (RTLD_NEXT, name));
 }
 
 /** False while the look-up itself runs; the caller then serves the request from the bootstrap. */
-bool ready() noexcept
+NUVEL37_UNINSTRUMENTED bool ready() noexcept
 {
     if (next.free != nullptr)
         return true;
@@ -86,10 +90,12 @@ bool ready() noexcept
     return true;
 }
 
-void count() noexcept
+/** The atomics' own member functions are instrumented code; the compiler's builtins are not. */
+NUVEL37_UNINSTRUMENTED void count() noexcept
 {
-    if (allocation_counter::counting.load (std::memory_order_relaxed))
-        allocation_counter::allocations.fetch_add (1, std::memory_order_relaxed);
+    static_assert (sizeof (allocation_counter::counting) == sizeof (bool) && sizeof (allocation_counter::allocations) == sizeof (int));
+    if (__atomic_load_n (reinterpret_cast<bool*> (&allocation_counter::counting), __ATOMIC_RELAXED))
+        __atomic_fetch_add (reinterpret_cast<int*> (&allocation_counter::allocations), 1, __ATOMIC_RELAXED);
 }
 
 void* newOrThrow (std::size_t size)
@@ -111,13 +117,13 @@ void* alignedNewOrThrow (std::size_t size, std::align_val_t alignment)
 
 extern "C"
 {
-void* malloc (std::size_t size) noexcept
+NUVEL37_UNINSTRUMENTED void* malloc (std::size_t size) noexcept
 {
     count();
     return ready() ? next.malloc (size) : bootstrapAllocation (size);
 }
 
-void* calloc (std::size_t number, std::size_t size) noexcept
+NUVEL37_UNINSTRUMENTED void* calloc (std::size_t number, std::size_t size) noexcept
 {
     count();
     if (! ready())
@@ -125,7 +131,7 @@ void* calloc (std::size_t number, std::size_t size) noexcept
     return next.calloc (number, size);
 }
 
-void* realloc (void* p, std::size_t size) noexcept
+NUVEL37_UNINSTRUMENTED void* realloc (void* p, std::size_t size) noexcept
 {
     count();
     if (! isBootstrap (p))
@@ -138,25 +144,25 @@ void* realloc (void* p, std::size_t size) noexcept
     return moved;
 }
 
-int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+NUVEL37_UNINSTRUMENTED int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
 {
     count();
     return ready() ? next.posixMemalign (result, alignment, size) : ENOMEM;
 }
 
-void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+NUVEL37_UNINSTRUMENTED void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
 {
     count();
     return ready() ? next.alignedAlloc (alignment, size) : nullptr;
 }
 
-void* memalign (std::size_t alignment, std::size_t size) noexcept
+NUVEL37_UNINSTRUMENTED void* memalign (std::size_t alignment, std::size_t size) noexcept
 {
     count();
     return ready() ? next.memalign (alignment, size) : nullptr;
 }
 
-void free (void* p) noexcept
+NUVEL37_UNINSTRUMENTED void free (void* p) noexcept
 {
     if (p == nullptr || isBootstrap (p))
         return;
