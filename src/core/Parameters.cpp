@@ -2,12 +2,46 @@
 
 namespace
 {
-/** The leading number of typed text. JUCE's reader also takes "nan", "inf" and "-inf" (and numbers
-    too large for a float) as numbers; those read as 0, like text that starts with no number at all,
-    and are then limited to the range. Stored states follow the same rule. */
+/** JUCE's reader accumulates an exponent in an int and overflows (undefined behaviour) when it
+    has ten or more significant digits. Such a number is infinite or zero, so it can be read as 0
+    without being handed to JUCE. Follows JUCE's grammar: sign, digits with at most one point, then
+    an exponent only if some digit came before it. */
+bool hasExponentTooLongForJuce (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digits = false, point = false;
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return false;
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (*p == '0')
+        ++p;
+
+    int exponentDigits = 0;
+    for (; p.isDigit(); ++p)
+        ++exponentDigits;
+    return exponentDigits >= 10;
+}
+
+/** Typed text reads like any other text: leading number, 0 where it is not a finite float, then
+    limited to the range. Stored states follow the same rule. */
 float readTypedValue (const juce::String& text)
 {
-    return finiteOrZero (text.getFloatValue());
+    return readFiniteNumber (text);
 }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
@@ -28,6 +62,11 @@ std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char
                                                        defaultValue);
 }
 } // namespace
+
+float readFiniteNumber (const juce::String& text)
+{
+    return hasExponentTooLongForJuce (text) ? 0.0f : finiteOrZero (text.getFloatValue());
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {

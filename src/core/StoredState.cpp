@@ -1,9 +1,9 @@
 #include "core/StoredState.h"
 
+#include "core/Parameters.h"
 #include "core/XmlDocumentReader.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -78,16 +78,19 @@ void appendChildrenForMissingParameters (juce::AudioProcessorValueTreeState& apv
     }
 }
 
-/** JUCE reads text such as "nan", "inf" or "nan0.0" as a number that is not finite and would hand
-    it to the parameter as it is. Such a value reads as 0, like any other text that is not a
-    number, and is then limited to the parameter's range, as typed text is. */
-void zeroValuesThatAreNotNumbers (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& newState)
+/** The number a PARAM child's value stands for, read once here under the rule that typed text
+    follows: JUCE would take "nan" or "inf" as numbers that are not finite and hand them to the
+    parameter as they are, and an overlong exponent makes its reader overflow. */
+void readValuesAsNumbers (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree& newState)
 {
     for (auto child : newState)
     {
-        if (drivesParameter (apvts, child) && child.hasProperty (kValueProperty)
-            && ! std::isfinite (static_cast<float> (child.getProperty (kValueProperty))))
-            child.setProperty (kValueProperty, 0.0, nullptr);
+        if (! drivesParameter (apvts, child) || ! child.hasProperty (kValueProperty))
+            continue;
+
+        const auto& value = child.getProperty (kValueProperty);
+        const float number = value.isString() ? readFiniteNumber (value.toString()) : finiteOrZero (static_cast<float> (value));
+        child.setProperty (kValueProperty, number, nullptr);
     }
 }
 
@@ -142,7 +145,7 @@ void restoreParameterState (juce::AudioProcessorValueTreeState& apvts, const voi
     if (! newState.isValid() || ! newState.getType().toString().equalsIgnoreCase (apvts.state.getType().toString()))
         return;
 
-    zeroValuesThatAreNotNumbers (apvts, newState);
+    readValuesAsNumbers (apvts, newState);
     appendChildrenForMissingParameters (apvts, newState);
     auto hidden = hideIdsOfOtherElements (apvts, newState);
     apvts.replaceState (newState);

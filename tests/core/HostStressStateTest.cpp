@@ -135,6 +135,8 @@ TEST (HostileState, ValuesThatAreNotFiniteNumbersReadAsZero)
         { "lowFreq", "nan", 20.0f },       { "lowFreq", "nan0.0", 20.0f }, { "lowFreq", "-NaN", 20.0f },
         { "lowFreq", "inf", 20.0f },       { "lowFreq", "-inf", 20.0f },   { "lowFreq", "1e39", 20.0f },
         { "outputGain", "inf", 0.0f },     { "outputGain", "-inf", 0.0f }, { "shiftSemitones", "nan", 0.0f },
+        // Found by the fuzzer: JUCE's reader overflows an int on these exponents (10 with wrapping).
+        { "outputGain", "1e4294967297", 0.0f }, { "outputGain", "-0.5E-00000000009999999999", 0.0f },
     };
 
     for (const auto& c : cases)
