@@ -37,13 +37,6 @@ bool hasExponentTooLongForJuce (const juce::String& text)
     return exponentDigits >= 10;
 }
 
-/** Typed text reads like any other text: leading number, 0 where it is not a finite float, then
-    limited to the range. Stored states follow the same rule. */
-float readTypedValue (const juce::String& text)
-{
-    return readFiniteNumber (text);
-}
-
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                       float min, float max, float step,
                                                       float skew, float defaultValue)
@@ -52,7 +45,8 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char
                                                         name,
                                                         juce::NormalisableRange<float> { min, max, step, skew },
                                                         defaultValue,
-                                                        juce::AudioParameterFloatAttributes().withValueFromStringFunction (readTypedValue));
+                                                        // Typed text follows the stored states' rule for numbers.
+                                                        juce::AudioParameterFloatAttributes().withValueFromStringFunction (readFiniteNumber));
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultValue)
