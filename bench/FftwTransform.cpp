@@ -57,7 +57,7 @@ fftwf_plan planFor (const std::array<fftwf_plan, kAlignmentClasses>& plans, cons
 }
 } // namespace
 
-RadixTwoFft::RadixTwoFft (int sizeToUse) : size (sizeToUse)
+RadixTwoFft::RadixTwoFft (int sizeToUse, Kernels) : size (sizeToUse)
 {
     if (size > 1)
         makePlans (size);

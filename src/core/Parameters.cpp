@@ -2,6 +2,41 @@
 
 namespace
 {
+/** JUCE's reader accumulates an exponent in an int and overflows (undefined behaviour) when it
+    has ten or more significant digits. Such a number is infinite or zero, so it can be read as 0
+    without being handed to JUCE. Follows JUCE's grammar: sign, digits with at most one point, then
+    an exponent only if some digit came before it. */
+bool hasExponentTooLongForJuce (const juce::String& text)
+{
+    auto p = text.getCharPointer().findEndOfWhitespace();
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    bool digits = false, point = false;
+    for (;; ++p)
+    {
+        if (p.isDigit())
+            digits = true;
+        else if (*p == '.' && ! point)
+            point = true;
+        else
+            break;
+    }
+    if (! digits || (*p != 'e' && *p != 'E'))
+        return false;
+
+    ++p;
+    if (*p == '-' || *p == '+')
+        ++p;
+    while (*p == '0')
+        ++p;
+
+    int exponentDigits = 0;
+    for (; p.isDigit(); ++p)
+        ++exponentDigits;
+    return exponentDigits >= 10;
+}
+
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                       float min, float max, float step,
                                                       float skew, float defaultValue)
@@ -9,7 +44,9 @@ std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char
     return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, kParameterVersion },
                                                         name,
                                                         juce::NormalisableRange<float> { min, max, step, skew },
-                                                        defaultValue);
+                                                        defaultValue,
+                                                        // Typed text follows the stored states' rule for numbers.
+                                                        juce::AudioParameterFloatAttributes().withValueFromStringFunction (readFiniteNumber));
 }
 
 std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char* name, bool defaultValue)
@@ -19,6 +56,11 @@ std::unique_ptr<juce::AudioParameterBool> makeSwitch (const char* id, const char
                                                        defaultValue);
 }
 } // namespace
+
+float readFiniteNumber (const juce::String& text)
+{
+    return hasExponentTooLongForJuce (text) ? 0.0f : finiteOrZero (text.getFloatValue());
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <cmath>
 
 namespace ParamIds
 {
@@ -34,6 +35,13 @@ inline constexpr const char* kParameterTreeType = "Parameters";
 
 /** Builds the eleven parameters in host order. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** A value read from text or from a stored state that is not finite counts as 0. */
+inline float finiteOrZero (float value) noexcept { return std::isfinite (value) ? value : 0.0f; }
+
+/** The leading number of the text as JUCE reads it ("1.5k" reads 1.5, text without a number 0),
+    as a float; "nan", "inf" and numbers beyond the float range read as 0. */
+float readFiniteNumber (const juce::String& text);
 
 /** A switch parameter counts as on above one half. */
 inline bool isSwitchOn (float plainValue) noexcept { return plainValue > 0.5f; }

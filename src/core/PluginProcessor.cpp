@@ -269,7 +269,7 @@ void NUVEL37AudioProcessor::processFrame (int channel) noexcept
     fft.forward (fftBuffer.data());
 
     if (channel == 0)
-        publishSpectrum (fftBuffer.data(), n, band1, band2, spectrumMagnitudes, bandLevel1, bandLevel2, spectrumReady);
+        feed.publish (fftBuffer.data(), band1, band2);
 
     shiftFrame (band1, band2);
 
@@ -298,7 +298,7 @@ void NUVEL37AudioProcessor::shiftFrame (const BandGeometry& band1, const BandGeo
 
 bool NUVEL37AudioProcessor::takeSpectrum (SpectrumSnapshot& snapshot)
 {
-    return ::takeSpectrum (spectrumReady, spectrumMagnitudes, fftSize.load(), getSampleRate(), snapshot);
+    return feed.take (snapshot);
 }
 
 //==============================================================================

@@ -77,6 +77,9 @@ public:
     std::atomic<int> fftSize { 1024 };
 
 private:
+    SpectrumFeed feed { spectrumMagnitudes, spectrumReady, bandLevel1, bandLevel2, fftSize,
+                        [this] { return getSampleRate(); } };
+
     struct ParameterValues
     {
         std::atomic<float>* lowFreq;

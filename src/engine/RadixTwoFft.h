@@ -8,14 +8,22 @@
 
     All tables are built once by the constructor; forward() and inverse() never allocate, so an
     instance can be used on the audio thread. Every butterfly is the plain complex product
-    followed by a sum and a difference, in the textbook order; the vector path performs exactly
-    those operations, several butterflies at a time, so both paths give the same bits. */
+    followed by a sum and a difference, in the textbook order; the vector path (RadixTwoFftAvx2.cpp)
+    performs exactly those operations, several butterflies at a time, so both paths give the same bits. */
 class RadixTwoFft
 {
 public:
     using Complex = std::complex<float>;
 
-    explicit RadixTwoFft (int sizeToUse);
+    /** Which butterflies run: the fastest this processor supports (the AVX2 kernels where it has
+        them), or the scalar reference that every other processor runs. Both give the same bits. */
+    enum class Kernels
+    {
+        fastest,
+        scalar
+    };
+
+    explicit RadixTwoFft (int sizeToUse, Kernels kernels = Kernels::fastest);
 
     /** Unscaled forward DFT of the first size() values: X[k] = sum x[m] e^(-2 pi i k m / n). */
     void forward (Complex* data) const noexcept;
@@ -24,6 +32,7 @@ public:
     void inverse (Complex* data) const noexcept;
 
     int getSize() const noexcept { return size; }
+    bool runsVectorKernels() const noexcept { return useAvx; }
     const std::vector<Complex>& getTwiddles() const noexcept { return twiddles; }
 
 private:

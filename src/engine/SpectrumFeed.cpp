@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -22,13 +23,18 @@ void updateBandLevel (std::atomic<float>& level, float sumOfSquares, const BandG
 }
 } // namespace
 
-void publishSpectrum (const RadixTwoFft::Complex* spectrum, int fftSize,
-                      const BandGeometry& band1, const BandGeometry& band2,
-                      SpectrumMagnitudes& magnitudes,
-                      std::atomic<float>& bandLevel1, std::atomic<float>& bandLevel2,
-                      std::atomic<bool>& ready) noexcept
+SpectrumFeed::SpectrumFeed (SpectrumMagnitudes& magnitudesToUse, std::atomic<bool>& readyFlag,
+                            std::atomic<float>& bandLevel1, std::atomic<float>& bandLevel2,
+                            const std::atomic<int>& frameLength, std::function<double()> currentSampleRate)
+    : magnitudes (magnitudesToUse), ready (readyFlag), level1 (bandLevel1), level2 (bandLevel2),
+      fftSize (frameLength), sampleRate (std::move (currentSampleRate))
 {
-    const int half = fftSize / 2;
+}
+
+void SpectrumFeed::publish (const RadixTwoFft::Complex* spectrum, const BandGeometry& band1, const BandGeometry& band2) noexcept
+{
+    const int n = fftSize.load (std::memory_order_relaxed);
+    const int half = n / 2;
     float sum1 = 0.0f;
     float sum2 = 0.0f;
 
@@ -43,21 +49,22 @@ void publishSpectrum (const RadixTwoFft::Complex* spectrum, int fftSize,
             sum2 += m * m;
     }
 
-    updateBandLevel (bandLevel1, sum1, band1, fftSize);
-    updateBandLevel (bandLevel2, sum2, band2, fftSize);
+    updateBandLevel (level1, sum1, band1, n);
+    updateBandLevel (level2, sum2, band2, n);
     ready.store (true, std::memory_order_release);
 }
 
-bool takeSpectrum (std::atomic<bool>& ready, const SpectrumMagnitudes& magnitudes,
-                   int fftSize, double sampleRate, SpectrumSnapshot& snapshot) noexcept
+bool SpectrumFeed::take (SpectrumSnapshot& snapshot) const noexcept
 {
     if (! ready.load (std::memory_order_acquire))
         return false;
 
     ready.store (false, std::memory_order_relaxed);
 
-    snapshot.fftSize = std::clamp (fftSize, 2, 2 * (kMaxSpectrumBins - 1));
-    snapshot.sampleRate = sampleRate > 0.0 ? sampleRate : 44100.0;
+    // Read after the flag: a frame seen through it is never paired with a length older than its own.
+    const double rate = sampleRate();
+    snapshot.fftSize = std::clamp (fftSize.load (std::memory_order_relaxed), 2, 2 * (kMaxSpectrumBins - 1));
+    snapshot.sampleRate = rate > 0.0 ? rate : 44100.0;
 
     for (int k = 0; k < snapshot.numBins(); ++k)
         snapshot.magnitudes[static_cast<size_t> (k)] = magnitudes[static_cast<size_t> (k)].load (std::memory_order_relaxed);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 
 /** Bins of the largest frame (2048 / 2 + 1). */
 inline constexpr int kMaxSpectrumBins = 1025;
@@ -20,15 +21,30 @@ struct SpectrumSnapshot
     int numBins() const noexcept { return fftSize / 2 + 1; }
 };
 
-/** Audio thread: publishes |X[k]| for k = 0 ... fftSize/2, updates both band levels, then raises
-    the ready flag with release ordering. Never waits for the reader. */
-void publishSpectrum (const RadixTwoFft::Complex* spectrum, int fftSize,
-                      const BandGeometry& band1, const BandGeometry& band2,
-                      SpectrumMagnitudes& magnitudes,
-                      std::atomic<float>& bandLevel1, std::atomic<float>& bandLevel2,
-                      std::atomic<bool>& ready) noexcept;
+/** Both ends of the record through which the audio thread shows the editor what it hears. The
+    record itself lives elsewhere (the processor's public members); this binds its fields so that
+    the order of the writes and reads stays in one place. Neither side waits for the other. */
+class SpectrumFeed
+{
+public:
+    SpectrumFeed (SpectrumMagnitudes& magnitudes, std::atomic<bool>& ready,
+                  std::atomic<float>& bandLevel1, std::atomic<float>& bandLevel2,
+                  const std::atomic<int>& fftSize, std::function<double()> currentSampleRate);
 
-/** Message thread: when a frame has arrived since the last call, clears the flag and copies the
-    valid bins into the snapshot. Returns false, leaving the snapshot alone, when nothing is new. */
-bool takeSpectrum (std::atomic<bool>& ready, const SpectrumMagnitudes& magnitudes,
-                   int fftSize, double sampleRate, SpectrumSnapshot& snapshot) noexcept;
+    /** Audio thread: stores |X[k]| for k = 0 ... fftSize/2 of the current frame length, updates
+        both band levels, then raises the ready flag with release ordering. */
+    void publish (const RadixTwoFft::Complex* spectrum, const BandGeometry& band1, const BandGeometry& band2) noexcept;
+
+    /** Message thread: when a frame has arrived since the last call, clears the flag, then reads
+        the frame length and the sample rate and copies the valid bins. Returns false, leaving the
+        snapshot alone, when nothing is new. */
+    bool take (SpectrumSnapshot& snapshot) const noexcept;
+
+private:
+    SpectrumMagnitudes& magnitudes;
+    std::atomic<bool>& ready;
+    std::atomic<float>& level1;
+    std::atomic<float>& level2;
+    const std::atomic<int>& fftSize;
+    std::function<double()> sampleRate;
+};

@@ -80,13 +80,12 @@ TEST (HostileState, DeepDocumentsAreIgnoredWithoutOverflowingTheStack)
     }
 }
 
-TEST (HostileState, ProcessingInstructionInsideTheRootIsIgnoredInsteadOfHangingTheReader)
+TEST (HostileState, ProcessingInstructionsInsideTheRootAreSkipped)
 {
-    // Found by the fuzzer: JUCE's reader skips the instruction, finds text, rolls back to before the
-    // instruction to read that text, stops at its '<' and starts over, for ever.
+    // Found by the fuzzer: JUCE's own reader loops for ever on these; the state's reader skips them.
     const char* const documents[] = {
         "<Parameters><PARAM id=\"lowFreq\" value=\"640\"/><?x?>text</Parameters>",
-        "<Parameters><PARAM id=\"lowFreq\" value=\"640\"/>  <?xml version=\"1.0\"?> </Parameters>",
+        "<Parameters><PARAM id=\"lowFreq\" value=\"640\"/>  <?note version=\"1.0\"?> </Parameters>",
     };
 
     for (const auto* document : documents)
@@ -94,7 +93,7 @@ TEST (HostileState, ProcessingInstructionInsideTheRootIsIgnoredInsteadOfHangingT
         SCOPED_TRACE (document);
         auto p = processorWithLowFreqMoved();
         restore (*p, blockFor (document));
-        EXPECT_EQ (getParam (*p, "lowFreq"), kUntouched);
+        EXPECT_EQ (getParam (*p, "lowFreq"), 640.0f);
     }
 }
 
@@ -111,7 +110,8 @@ TEST (HostileState, MalformedUtf8IsIgnoredBeforeTheReaderRunsPastTheBlock)
     struct Case { const char* name; juce::MemoryBlock block; float expected; };
     const Case cases[] = {
         { "fuzzer's block", found, kUntouched },
-        { "sequence cut by the end of the text", blockForBytes (valid + "\xe2\x82"), kUntouched },
+        { "sequence cut by the end of the text", blockForBytes (valid.substr (0, valid.size() - 13) + "\xe2\x82"), kUntouched },
+        { "sequence cut after the root is never read", blockForBytes (valid + "\xe2\x82"), 640.0f },
         { "stray continuation byte", blockForBytes ("\x80" + valid), kUntouched },
         { "lead byte before plain ASCII", blockForBytes ("<Parameters note=\"\xf0\">" + valid.substr (12)), kUntouched },
         { "well-formed UTF-8 is read", blockForBytes ("<Parameters note=\"Gr\xc3\xbc\xc3\x9f\xe2\x82\xac\xf0\x9f\x8e\xb5\">" + valid.substr (12)), 640.0f },
@@ -126,18 +126,27 @@ TEST (HostileState, MalformedUtf8IsIgnoredBeforeTheReaderRunsPastTheBlock)
     }
 }
 
-TEST (HostileState, ValuesThatAreNotNumbersReadAsZeroAndInfinitiesAsTheRangeEnds)
+TEST (HostileState, ValuesThatAreNotFiniteNumbersReadAsZero)
 {
-    // JUCE reads "nan..." as NaN; without care the parameter itself would hold NaN (found by the fuzzer).
-    struct Case { const char* value; float expected; };
-    const Case cases[] = { { "nan", 20.0f }, { "nan0.0", 20.0f }, { "-NaN", 20.0f }, { "inf", 8000.0f }, { "-inf", 20.0f } };
+    // JUCE reads "nan..." and "inf" as numbers that are not finite; without care the parameter itself
+    // would hold NaN (found by the fuzzer). They read as 0, then limited to the range, as typed text does.
+    struct Case { const char* id; const char* value; float expected; };
+    const Case cases[] = {
+        { "lowFreq", "nan", 20.0f },       { "lowFreq", "nan0.0", 20.0f }, { "lowFreq", "-NaN", 20.0f },
+        { "lowFreq", "inf", 20.0f },       { "lowFreq", "-inf", 20.0f },   { "lowFreq", "1e39", 20.0f },
+        { "outputGain", "inf", 0.0f },     { "outputGain", "-inf", 0.0f }, { "shiftSemitones", "nan", 0.0f },
+        // Found by the fuzzer: JUCE's reader overflows an int on these exponents (10 with wrapping).
+        { "outputGain", "1e4294967297", 0.0f }, { "outputGain", "-0.5E-00000000009999999999", 0.0f },
+    };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.value);
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.value);
         auto p = processorWithLowFreqMoved();
-        restore (*p, blockFor (juce::String ("<Parameters><PARAM id=\"lowFreq\" value=\"") + c.value + "\"/></Parameters>"));
-        EXPECT_EQ (getParam (*p, "lowFreq"), c.expected);
+        setParam (*p, "outputGain", -5.0f);
+        setParam (*p, "shiftSemitones", 1.0f);
+        restore (*p, blockFor (juce::String ("<Parameters><PARAM id=\"") + c.id + "\" value=\"" + c.value + "\"/></Parameters>"));
+        EXPECT_EQ (getParam (*p, c.id), c.expected);
     }
 }
 
@@ -147,7 +156,7 @@ TEST (HostileState, EverythingJuceWritesIsStillRead)
     // the nesting check must not refuse them.
     const char* const documents[] = {
         R"(<?xml version="1.0" encoding="UTF-8"?> <Parameters note="a&amp;b&lt;c&gt;d&quot;e&apos;f&#10;g&#x41;"><PARAM id="lowFreq" value="640"/></Parameters>)",
-        "<?note x?><!-- saved by hand --><Parameters>\n  <PARAM id = 'lowFreq'\tvalue='640' />\n  <![CDATA[<<<]]>text &AMP; more\n</Parameters >",
+        "<?note x?><!-- saved by hand --><Parameters>\n  <PARAM id = 'lowFreq'\tvalue='640' />\n  <![CDATA[<<<]]>text &amp; more\n</Parameters >",
     };
 
     for (const auto* document : documents)
@@ -159,6 +168,40 @@ TEST (HostileState, EverythingJuceWritesIsStillRead)
     }
 }
 
+TEST (HostileState, DocumentsOutsideWhatAStateCanHoldAreIgnored)
+{
+    const juce::String param = "<PARAM id=\"lowFreq\" value=\"640\"/>";
+    juce::String manyAttributes, tooManyAttributes;
+    for (int i = 0; i < 64; ++i)
+        manyAttributes << " a" << i << "=\"\"";
+    tooManyAttributes = manyAttributes + " last=\"\"";
+
+    struct Case { const char* name; juce::String document; float expected; };
+    const Case cases[] = {
+        { "document type without entities", "<!DOCTYPE Parameters><Parameters>" + param + "</Parameters>", kUntouched },
+        { "undefined entity", "<Parameters note=\"&nbsp;\">" + param + "</Parameters>", kUntouched },
+        { "repeated attribute", "<Parameters a=\"1\" a=\"2\">" + param + "</Parameters>", kUntouched },
+        { "two roots: the first is read", "<Parameters>" + param + "</Parameters><Parameters/>", 640.0f },
+        { "text after the root is not read", "<Parameters>" + param + "</Parameters>&<<junk", 640.0f },
+        { "64 attributes are read", "<Parameters" + manyAttributes + ">" + param + "</Parameters>", 640.0f },
+        { "65 attributes are refused", "<Parameters" + tooManyAttributes + ">" + param + "</Parameters>", kUntouched },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = processorWithLowFreqMoved();
+        restore (*p, blockFor (c.document));
+        EXPECT_EQ (getParam (*p, "lowFreq"), c.expected);
+    }
+
+    // States are UTF-8 whatever they declare: a Latin-1 byte is malformed UTF-8 and refused.
+    auto p = processorWithLowFreqMoved();
+    restore (*p, blockForBytes ("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Parameters note=\"\xfc\">"
+                                "<PARAM id=\"lowFreq\" value=\"640\"/></Parameters>"));
+    EXPECT_EQ (getParam (*p, "lowFreq"), kUntouched);
+}
+
 TEST (HostileState, HugeButShallowDocumentsAreRead)
 {
     struct Case { const char* name; juce::String document; };
@@ -166,6 +209,8 @@ TEST (HostileState, HugeButShallowDocumentsAreRead)
         { "50 MB attribute", "<Parameters junk=\"" + juce::String::repeatedString ("0123456789", 5 * 1024 * 1024)
                                  + "\"><PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
         { "200000 children", "<Parameters>" + repeated ("<PARAM id=\"retired\" value=\"1.0\"/>", 200000)
+                                 + "<PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
+        { "200000 other elements naming a parameter", "<Parameters>" + repeated ("<NOTE id=\"lowFreq\" value=\"1.0\"/>", 200000)
                                  + "<PARAM id=\"lowFreq\" value=\"640\"/></Parameters>" },
     };
 

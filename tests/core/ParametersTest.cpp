@@ -143,3 +143,41 @@ TEST (Parameters, TextConversionInBothDirections)
         EXPECT_NEAR (r.convertFrom0to1 (r.getValueForText (c.text)), c.plain, 1.0e-5f) << c.id << " '" << c.text << "'";
     }
 }
+
+TEST (Parameters, TypedTextThatIsNotAFiniteNumberReadsAsZero)
+{
+    // JUCE's number reader takes these as NaN or infinity; every float parameter reads them as 0
+    // (then limited to its range), as it reads text that starts with no number at all.
+    NUVEL37AudioProcessor p;
+    const char* const texts[] = { "nan", "NaN", "-nan", "nan0.0", "inf", "-inf", "Infinity", "1e39",
+                                  "1e4294967297", " +7.5e0000012345678901 dB" };
+
+    for (auto* id : ParamIds::hostOrder)
+    {
+        auto& r = param (p, id);
+        if (dynamic_cast<juce::AudioParameterFloat*> (&r) == nullptr)
+            continue;
+
+        const float asZero = r.getValueForText ("no number");
+        for (auto* text : texts)
+        {
+            const float normalised = r.getValueForText (text);
+            EXPECT_EQ (normalised, asZero) << id << " '" << text << "'";
+            EXPECT_EQ (r.getText (normalised, 100), r.getText (asZero, 100)) << id << " '" << text << "'";
+        }
+    }
+    EXPECT_EQ (param (p, "outputGain").convertFrom0to1 (param (p, "outputGain").getValueForText ("inf")), 0.0f);
+    EXPECT_EQ (param (p, "lowFreq").convertFrom0to1 (param (p, "lowFreq").getValueForText ("-inf")), 20.0f);
+}
+
+TEST (Parameters, TypedNumbersWithLongExponentsReadAsJuceReadsThem)
+{
+    // Only exponents too long for JUCE's reader are taken away from it; everything else reads as before.
+    NUVEL37AudioProcessor p;
+    auto& gain = param (p, "outputGain");
+    struct Case { const char* text; float plain; };
+    const Case cases[] = { { "1e1", 10.0f }, { "-5e000000000000000", -5.0f }, { "1.2.3e4294967297", 1.2f },
+                           { "e4294967297", 0.0f }, { "5e-000000001", 0.5f } };
+    for (const auto& c : cases)
+        EXPECT_NEAR (gain.convertFrom0to1 (gain.getValueForText (c.text)), c.plain, 1.0e-5f) << c.text;
+}

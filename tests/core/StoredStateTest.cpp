@@ -167,6 +167,42 @@ TEST (StoredState, UnknownContentSurvivesARoundTrip)
     EXPECT_EQ (getParam (p, "lowFreq"), 400.0f);
 }
 
+TEST (StoredState, OnlyParamElementsDriveParameters)
+{
+    // Another element that carries a parameter's id is content like any other: it neither sets
+    // the parameter nor receives its value when the state is saved again. After the restore the
+    // test moves lowFreq to 600; the saved document must show that in the PARAM child only.
+    struct Case { const char* name; const char* document; float restoredLowFreq; const char* saved; };
+    const Case cases[] = {
+        { "other element only: a PARAM child is appended for the kept value",
+          R"(<Parameters><NOTES id="lowFreq" value="500"/></Parameters>)", 250.0f,
+          R"(<NOTES id="lowFreq" value="500"/><PARAM id="band1On" value="0.0"/>)" },
+        { "other element before the PARAM",
+          R"(<Parameters><NOTES id="lowFreq" value="500"/><PARAM id="lowFreq" value="400.0"/></Parameters>)", 400.0f,
+          R"(<NOTES id="lowFreq" value="500"/><PARAM id="lowFreq" value="600.0"/>)" },
+        { "other element after the PARAM",
+          R"(<Parameters><PARAM id="lowFreq" value="400.0"/><NOTES id="lowFreq" value="500"/></Parameters>)", 400.0f,
+          R"(<PARAM id="lowFreq" value="600.0"/><NOTES id="lowFreq" value="500"/>)" },
+        { "a value that is not a number stays as written",
+          R"(<Parameters><NOTES value="nan" id="lowFreq"/><PARAM id="lowFreq" value="400.0"/></Parameters>)", 400.0f,
+          R"(<NOTES value="nan" id="lowFreq"/><PARAM id="lowFreq" value="600.0"/>)" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        NUVEL37AudioProcessor p;
+        setNonDefaults (p);
+        restore (p, blockFor (c.document));
+        EXPECT_EQ (getParam (p, "lowFreq"), c.restoredLowFreq);
+
+        setParam (p, "lowFreq", 600.0f);
+        const auto document = documentOf (save (p));
+        EXPECT_TRUE (document.contains (c.saved)) << document;
+        EXPECT_TRUE (document.contains (R"(<PARAM id="lowFreq" value="600.0"/>)")) << document;
+    }
+}
+
 TEST (StoredState, LengthFieldLargerThanTheBlockIsCut)
 {
     auto block = blockFor (R"(<Parameters><PARAM id="lowFreq" value="640"/></Parameters>)");

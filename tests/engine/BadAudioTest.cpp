@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <limits>
+#include <vector>
 
 // Bursts of NaN and infinities from a misbehaving host or upstream plug-in. A bad sample sits in the
 // input ring for one frame; the frames that saw it pollute the overlap-add positions of the next
@@ -151,4 +153,45 @@ TEST (BadAudio, SpectrumFeedStaysReadableAndSettlesAfterABurst)
         ASSERT_TRUE (clean->takeSpectrum (cleanSnapshot));
         EXPECT_EQ (snapshot.magnitudes, cleanSnapshot.magnitudes);
     }
+}
+
+TEST (BadAudio, HostAutomationOfNaNLeavesTheEngineFinite)
+{
+    // A host may send NaN as a normalised value; the float parameters then hold NaN as it is.
+    // Each parameter alone, then all at once, in both frame modes, soloed or not.
+    std::vector<const char*> targets (ParamIds::hostOrder.begin(), ParamIds::hostOrder.end());
+    targets.push_back (nullptr); // all of them
+
+    const auto input = makeSignal (2, 8192, [] (int c, int i) { return noiseSample (static_cast<unsigned> (c + 21), i); });
+    for (const bool highRes : { false, true })
+    {
+        for (const auto* target : targets)
+        {
+            SCOPED_TRACE (juce::String (highRes ? "Hi-Res, " : "normal, ") + (target != nullptr ? target : "every parameter") + " NaN");
+            auto p = makePrepared();
+            setParam (*p, "highRes", highRes ? 1.0f : 0.0f);
+            setParam (*p, "shiftSemitones", 2.0f);
+            p->soloBand2 = target == nullptr;
+            for (auto* id : ParamIds::hostOrder)
+                if (target == nullptr || std::strcmp (target, id) == 0)
+                    p->apvts.getParameter (id)->setValueNotifyingHost (kNaN);
+
+            const auto out = processInBlocks (*p, input, 512);
+            for (const auto& channel : out)
+                for (size_t i = 0; i < channel.size(); ++i)
+                    ASSERT_TRUE (std::isfinite (channel[i])) << "sample " << i;
+
+            EXPECT_TRUE (p->bandLevel1.load() >= 0.0f && p->bandLevel1.load() <= 1.0f);
+            EXPECT_TRUE (p->bandLevel2.load() >= 0.0f && p->bandLevel2.load() <= 1.0f);
+            SpectrumSnapshot snapshot;
+            ASSERT_TRUE (p->takeSpectrum (snapshot));
+            for (int k = 0; k < snapshot.numBins(); ++k)
+                ASSERT_TRUE (std::isfinite (snapshot.magnitudes[static_cast<size_t> (k)])) << "bin " << k;
+        }
+    }
+
+    // The case is real: JUCE hands the NaN on to the raw value that the engine reads.
+    auto p = makePrepared();
+    p->apvts.getParameter ("shiftSemitones")->setValueNotifyingHost (kNaN);
+    EXPECT_TRUE (std::isnan (getParam (*p, "shiftSemitones")));
 }

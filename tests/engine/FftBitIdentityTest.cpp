@@ -191,28 +191,39 @@ class FftBitIdentity : public ::testing::TestWithParam<Case> {};
 TEST_P (FftBitIdentity, ForwardAndInverseMatchTheTextbookLoop)
 {
     const auto [n, input, flushDenormals] = GetParam();
-    const RadixTwoFft fft (n);
-    const TextbookFft reference (fft);
 
     std::unique_ptr<juce::ScopedNoDenormals> noDenormals;
     if (flushDenormals)
         noDenormals = std::make_unique<juce::ScopedNoDenormals>();
 
-    for (unsigned seed = 1; seed <= 4; ++seed)
+    // The scalar butterflies are what every processor without AVX2 runs: they are held to the
+    // same bits here, whatever this machine would pick.
+    for (const auto kernels : { RadixTwoFft::Kernels::fastest, RadixTwoFft::Kernels::scalar })
     {
-        const auto x = makeInput (input, n, seed * 7919u + static_cast<unsigned> (n));
+        const RadixTwoFft fft (n, kernels);
+        SCOPED_TRACE (fft.runsVectorKernels() ? "vector kernels" : "scalar kernels");
+        if (kernels == RadixTwoFft::Kernels::scalar)
+        {
+            ASSERT_FALSE (fft.runsVectorKernels());
+        }
+        const TextbookFft reference (fft);
 
-        auto expected = x;
-        auto actual = x;
-        reference.forward (expected.data());
-        fft.forward (actual.data());
-        ASSERT_TRUE (sameBits (expected, actual)) << "forward, seed " << seed;
+        for (unsigned seed = 1; seed <= 4; ++seed)
+        {
+            const auto x = makeInput (input, n, seed * 7919u + static_cast<unsigned> (n));
 
-        expected = x;
-        actual = x;
-        reference.inverse (expected.data());
-        fft.inverse (actual.data());
-        ASSERT_TRUE (sameBits (expected, actual)) << "inverse, seed " << seed;
+            auto expected = x;
+            auto actual = x;
+            reference.forward (expected.data());
+            fft.forward (actual.data());
+            ASSERT_TRUE (sameBits (expected, actual)) << "forward, seed " << seed;
+
+            expected = x;
+            actual = x;
+            reference.inverse (expected.data());
+            fft.inverse (actual.data());
+            ASSERT_TRUE (sameBits (expected, actual)) << "inverse, seed " << seed;
+        }
     }
 }
 

@@ -204,13 +204,36 @@ TEST (FrameEngine, UnpreparedProcessorOnlyAppliesTheGain)
 
 TEST (FrameEngine, EmptyBlocksAreValid)
 {
+    // Blocks of no samples, stereo or mono, between real blocks change not one output sample.
+    const auto input = noise (2, 4096);
+    auto reference = makePrepared();
+    setParam (*reference, "shiftSemitones", 1.0f);
+    const auto expected = processInBlocks (*reference, input, 512);
+
     auto p = makePrepared();
-    juce::AudioBuffer<float> empty (2, 0);
+    setParam (*p, "shiftSemitones", 1.0f);
+    juce::AudioBuffer<float> emptyStereo (2, 0), emptyMono (1, 0), block (2, 512);
     juce::MidiBuffer midi;
-    p->processBlock (empty, midi);
-    juce::AudioBuffer<float> noChannels (0, 64);
-    p->processBlock (noChannels, midi);
-    SUCCEED();
+    for (int start = 0; start < 4096; start += 512)
+    {
+        p->processBlock (emptyStereo, midi);
+        p->processBlock (emptyMono, midi);
+        for (int c = 0; c < 2; ++c)
+            block.copyFrom (c, 0, input[static_cast<size_t> (c)].data() + start, 512);
+        p->processBlock (block, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+                ASSERT_EQ (block.getSample (c, i), expected[static_cast<size_t> (c)][static_cast<size_t> (start + i)]) << start + i;
+    }
+
+    // A block without channels still counts its samples: frames stay on the hop grid.
+    auto q = makePrepared();
+    juce::AudioBuffer<float> noChannels (0, 255);
+    q->processBlock (noChannels, midi);
+    EXPECT_FALSE (q->spectrumReady.load());
+    noChannels.setSize (0, 1);
+    q->processBlock (noChannels, midi);
+    EXPECT_TRUE (q->spectrumReady.load());
 }
 
 TEST (FrameEngine, PrepareRecordsTheRateThatBandBinsFollow)

@@ -155,20 +155,48 @@ TEST (OutputStage, ZeroSampleRateSwitchesBypassWithinOneSample)
 }
 
 #if defined(__SSE__)
-TEST (OutputStage, DenormalModeIsRestoredAfterEveryBlock)
+namespace
 {
+constexpr unsigned kFlushToZero = 0x8000;
+constexpr unsigned kDenormalsAreZero = 0x0040;
+constexpr unsigned kExceptionFlags = 0x003f; // sticky status bits that any arithmetic may raise
+unsigned modeSeenInsideTheBlock = 0;
+
+/** The engine reads its clock once per block, inside the block: the place to look at the mode. */
+juce::int64 clockThatRecordsTheMode()
+{
+    modeSeenInsideTheBlock = _mm_getcsr();
+    return 0;
+}
+} // namespace
+
+TEST (OutputStage, DenormalsAreFlushedDuringTheBlockAndTheModeRestoredAfterIt)
+{
+    // Start with flushing off, as a host's audio thread may run.
+    const auto hostMode = _mm_getcsr();
+    _mm_setcsr (hostMode & ~(kFlushToZero | kDenormalsAreZero));
+    const auto before = _mm_getcsr() & ~kExceptionFlags;
+
     for (const bool prepared : { false, true })
     {
+        SCOPED_TRACE (prepared ? "prepared" : "unprepared");
         NUVEL37AudioProcessor p;
+        p.clock = &clockThatRecordsTheMode;
+        modeSeenInsideTheBlock = 0;
         if (prepared)
             p.prepareToPlay (44100.0, 64);
 
-        const auto before = _mm_getcsr();
         juce::AudioBuffer<float> buffer (2, 64);
         buffer.clear();
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
-        EXPECT_EQ (_mm_getcsr(), before);
+        EXPECT_EQ (_mm_getcsr() & ~kExceptionFlags, before);
+        if (prepared)
+        {
+            EXPECT_EQ (modeSeenInsideTheBlock & (kFlushToZero | kDenormalsAreZero), kFlushToZero | kDenormalsAreZero);
+        }
     }
+
+    _mm_setcsr (hostMode);
 }
 #endif

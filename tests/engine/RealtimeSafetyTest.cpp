@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <functional>
+#include <vector>
 #include <dlfcn.h>
 #include <pthread.h>
 
@@ -73,15 +76,45 @@ TEST (RealtimeSafety, AudioPathNeitherAllocatesNorLocks)
     }
 }
 
-TEST (RealtimeSafety, TheCountersWork)
+TEST (RealtimeSafety, EveryKindOfAllocationIsCounted)
+{
+    // Each pointer goes through a volatile sink: the compiler may otherwise drop an allocation
+    // that is freed unused.
+    static void* volatile sink = nullptr;
+    struct Case { const char* name; std::function<void()> allocate; };
+    const Case cases[] = {
+        { "new", [] { sink = new int (1); delete static_cast<int*> (sink); } },
+        { "new[]", [] { sink = new int[8]; delete[] static_cast<int*> (sink); } },
+        { "aligned new", [] { struct alignas (64) Wide { float v[16]; }; sink = new Wide; delete static_cast<Wide*> (sink); } },
+        { "std::vector", [] { std::vector<int> v (100); sink = v.data(); } },
+        { "malloc", [] { sink = std::malloc (32); std::free (sink); } },
+        { "calloc", [] { sink = std::calloc (4, 8); std::free (sink); } },
+        { "realloc", [] { sink = std::realloc (nullptr, 32); std::free (sink); } },
+        { "posix_memalign", [] { void* p = nullptr; if (posix_memalign (&p, 64, 32) == 0) sink = p; std::free (p); } },
+        { "aligned_alloc", [] { sink = std::aligned_alloc (64, 64); std::free (sink); } },
+        { "juce::HeapBlock", [] { juce::HeapBlock<float> block (256); sink = block.get(); } },
+        { "juce::AudioBuffer", [] { juce::AudioBuffer<float> buffer (2, 512); sink = buffer.getWritePointer (0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        allocation_counter::allocations = 0;
+        {
+            const allocation_counter::Scope scope;
+            c.allocate();
+        }
+        EXPECT_GE (allocation_counter::allocations.exchange (0), 1);
+    }
+}
+
+TEST (RealtimeSafety, TheLockCounterWorks)
 {
     {
         const allocation_counter::Scope scope;
-        auto* leak = new std::vector<int> (100);
-        delete leak;
         juce::CriticalSection section;
         const juce::ScopedLock lock (section);
     }
-    EXPECT_GE (allocation_counter::allocations.exchange (0), 2);
+    allocation_counter::allocations = 0;
     EXPECT_GE (locks.exchange (0), 1);
 }

@@ -3,21 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 using namespace testing_support;
 
 namespace
 {
+/** A record of its own, with a sample rate the test sets, bound to the feed under test. */
 struct Feed
 {
     SpectrumMagnitudes magnitudes {};
     std::atomic<float> level1 { 0.0f }, level2 { 0.0f };
     std::atomic<bool> ready { false };
+    std::atomic<int> fftSize { 1024 };
+    std::function<double()> sampleRate = [] { return 48000.0; };
+    SpectrumFeed feed { magnitudes, ready, level1, level2, fftSize, [this] { return sampleRate(); } };
 
     void publish (const std::vector<RadixTwoFft::Complex>& spectrum, const BandGeometry& b1, const BandGeometry& b2)
     {
-        publishSpectrum (spectrum.data(), 1024, b1, b2, magnitudes, level1, level2, ready);
+        feed.publish (spectrum.data(), b1, b2);
     }
 };
 
@@ -63,16 +68,107 @@ TEST (SpectrumFeed, BandLevelsClimbAndDecayByQuarters)
 TEST (SpectrumFeed, ReaderSeesEachFrameOnce)
 {
     Feed feed;
+    feed.sampleRate = [] { return 0.0; };
     SpectrumSnapshot snapshot;
-    EXPECT_FALSE (takeSpectrum (feed.ready, feed.magnitudes, 1024, 48000.0, snapshot));
+    EXPECT_FALSE (feed.feed.take (snapshot));
 
     std::vector<RadixTwoFft::Complex> spectrum (1024, RadixTwoFft::Complex (3.0f, 4.0f));
     feed.publish (spectrum, bins (1, 2), bins (3, 4));
-    ASSERT_TRUE (takeSpectrum (feed.ready, feed.magnitudes, 1024, 0.0, snapshot));
+    ASSERT_TRUE (feed.feed.take (snapshot));
     EXPECT_EQ (snapshot.numBins(), 513);
     EXPECT_EQ (snapshot.sampleRate, 44100.0);
     EXPECT_EQ (snapshot.magnitudes[512], 5.0f);
-    EXPECT_FALSE (takeSpectrum (feed.ready, feed.magnitudes, 1024, 48000.0, snapshot));
+    EXPECT_FALSE (feed.feed.take (snapshot));
+}
+
+TEST (SpectrumFeed, LengthAndRateAreReadOnlyAfterTheFlag)
+{
+    // The writer may switch modes at any moment. Whatever the reader pairs with a frame must be
+    // read after the flag that announced it, never before.
+    Feed feed;
+    int rateReads = 0;
+    bool flagStillUp = false;
+    feed.sampleRate = [&]
+    {
+        ++rateReads;
+        flagStillUp = feed.ready.load();
+        return 96000.0;
+    };
+
+    SpectrumSnapshot snapshot;
+    EXPECT_FALSE (feed.feed.take (snapshot));
+    EXPECT_EQ (rateReads, 0) << "nothing new, nothing read";
+
+    // A switch to Hi-Res between two reads: the frame published after it comes with its own length.
+    std::vector<RadixTwoFft::Complex> wide (2048, RadixTwoFft::Complex (0.0f, 2.0f));
+    feed.fftSize = 2048;
+    feed.publish (wide, bins (1, 2), bins (3, 4));
+    ASSERT_TRUE (feed.feed.take (snapshot));
+    EXPECT_EQ (rateReads, 1);
+    EXPECT_FALSE (flagStillUp);
+    EXPECT_EQ (snapshot.fftSize, 2048);
+    EXPECT_EQ (snapshot.sampleRate, 96000.0);
+    EXPECT_EQ (snapshot.magnitudes[1024], 2.0f);
+}
+
+TEST (SpectrumFeed, SnapshotFollowsEveryModeSwitch)
+{
+    auto p = makePrepared (48000.0);
+    const auto input = makeSignal (1, 2048, [] (int, int i) { return noiseSample (6, i); });
+
+    for (const bool highRes : { false, true, false, true })
+    {
+        SCOPED_TRACE (highRes ? "Hi-Res" : "normal");
+        setParam (*p, "highRes", highRes ? 1.0f : 0.0f);
+        processInBlocks (*p, input, 512);
+
+        SpectrumSnapshot snapshot;
+        ASSERT_TRUE (p->takeSpectrum (snapshot));
+        EXPECT_EQ (snapshot.fftSize, highRes ? 2048 : 1024);
+        EXPECT_EQ (snapshot.sampleRate, 48000.0);
+        EXPECT_GT (snapshot.magnitudes[static_cast<size_t> (snapshot.numBins() - 2)], 0.0f);
+    }
+}
+
+TEST (SpectrumFeed, PublishedFrameIsTheRawTransformWhateverTheShiftAndSolo)
+{
+    // The feed shows what comes in: it is taken before the formant shift and the audition mask.
+    struct Case { const char* name; float shift1, shift2; bool solo1, solo2; };
+    const Case cases[] = {
+        { "band 1 soloed, both shifted", 2.0f, -2.0f, true, false },
+        { "band 2 soloed, band 1 shifted", -1.5f, 0.0f, false, true },
+        { "both soloed and shifted", 1.0f, 2.0f, true, true },
+    };
+
+    constexpr int kLength = 1024 + 7 * 256;
+    const auto input = makeSignal (2, kLength, [] (int c, int i) { return noiseSample (static_cast<unsigned> (11 + c), i); });
+
+    // The last frame: the Hann-windowed newest 1024 samples of channel 0, through the same transform.
+    RadixTwoFft fft (1024);
+    std::vector<RadixTwoFft::Complex> frame (1024);
+    for (int n = 0; n < 1024; ++n)
+    {
+        const float w = (1.0f - std::cos (static_cast<float> (n) * 6.2831855f * 0.0009765625f)) * 0.5f;
+        frame[static_cast<size_t> (n)] = { input[0][static_cast<size_t> (kLength - 1024 + n)] * w, 0.0f };
+    }
+    fft.forward (frame.data());
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto p = makePrepared();
+        setParam (*p, "shiftSemitones", c.shift1);
+        setParam (*p, "shiftSemitones2", c.shift2);
+        p->soloBand1 = c.solo1;
+        p->soloBand2 = c.solo2;
+        processInBlocks (*p, input, 256);
+
+        SpectrumSnapshot snapshot;
+        ASSERT_TRUE (p->takeSpectrum (snapshot));
+        for (int k = 0; k <= 512; ++k)
+            ASSERT_EQ (snapshot.magnitudes[static_cast<size_t> (k)],
+                       std::hypot (frame[static_cast<size_t> (k)].real(), frame[static_cast<size_t> (k)].imag())) << "bin " << k;
+    }
 }
 
 TEST (SpectrumFeed, SineAtBinCentreReadsAQuarterOfTheFrameLength)

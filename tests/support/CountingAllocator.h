@@ -2,8 +2,10 @@
 
 #include <atomic>
 
-/** Counts heap allocations made while counting is on. The global allocation functions are replaced
-    in CountingAllocator.cpp: add that file to a suite's own binary to use this. */
+/** Counts heap allocations made while counting is on: operator new in all its forms and the C
+    allocation functions (malloc, calloc, realloc, posix_memalign, aligned_alloc, memalign), which
+    juce::HeapBlock and C libraries use. They are replaced in CountingAllocator.cpp: add that file
+    to a suite's own binary to use this. */
 namespace allocation_counter
 {
 extern std::atomic<bool> counting;
