@@ -181,9 +181,12 @@ void SpectrumDisplay::timerCallback()
 {
     // Without new analysis frames the picture, glow included, stands still and costs nothing.
     SpectrumSnapshot frame;
-    if (! processor.takeSpectrum (frame))
-        return;
+    if (processor.takeSpectrum (frame))
+        showFrame (frame);
+}
 
+void SpectrumDisplay::showFrame (const SpectrumSnapshot& frame)
+{
     const int fftSize = frame.fftSize;
     const float sampleRate = static_cast<float> (frame.sampleRate);
 
@@ -200,6 +203,11 @@ void SpectrumDisplay::timerCallback()
         glowPhase -= kTwoPi;
 
     repaint();
+}
+
+void SpectrumDisplay::setGlowPhase (float radians) noexcept
+{
+    glowPhase = std::isfinite (radians) ? juce::jlimit (0.0f, kTwoPi, radians) : 0.0f;
 }
 
 void SpectrumDisplay::resized() {}

@@ -54,6 +54,13 @@ public:
     float xToFreq (float x) const noexcept;
     float levelToY (float level) const noexcept;
 
+    /** Takes one analysis frame in, as the timer does when the feed has a new one: smooths the
+        levels, advances the glow and repaints. Tools use it to show a fixed spectrum. */
+    void showFrame (const SpectrumSnapshot& frame);
+
+    /** Sets the glow animation's phase (radians, limited to 0 ... 2 pi), for reproducible pictures. */
+    void setGlowPhase (float radians) noexcept;
+
     /** Applies the typed frequency to the edge being edited and closes the entry field. */
     void commitFreqEdit();
 
