@@ -71,6 +71,12 @@ private:
     juce::Image noiseTexture;
     BypassVeil bypassVeil;
 
+    juce::Image backgroundImage;   // the whole background at the window's resolution
+    int grainRevision = 0;
+    juce::uint32 lastResizeMillis = 0;
+    bool paintedSinceResize = true;
+    int quickResizes = 0;
+
     void styleKnob (juce::Slider& knob, juce::Colour fill);
     void styleBandButton (juce::TextButton& button, juce::Colour bandColour);
     void styleHeaderButton (juce::TextButton& button);
@@ -82,6 +88,11 @@ private:
     void layOutContent();
 
     void paintBackground (juce::Graphics& g);
+    void renderBackground (juce::Point<int> pixels, float scale);
+    bool isBeingResized() const noexcept;
+    bool isBackgroundStale() const noexcept;
+    void paintBackgroundSteps (juce::Graphics& g);
+    void paintBehindDisplay (juce::Graphics& g);
     void paintGrain (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
     void paintCaptions (juce::Graphics& g);

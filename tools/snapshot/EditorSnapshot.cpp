@@ -173,7 +173,12 @@ juce::Image renderSnapshot (const SnapshotOptions& options)
 
 juce::Image renderEditor (NUVEL37AudioProcessorEditor& editor)
 {
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    // Into an ARGB image, as a window on Linux paints: Component::createComponentSnapshot would
+    // choose RGB for an opaque editor.
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+    return image;
 }
 
 void writePng (const juce::Image& image, const juce::File& file)
