@@ -34,6 +34,7 @@ SpectrumDisplay::SpectrumDisplay (NUVEL37AudioProcessor& p)
       freqEditor (juce::String())
 {
     setMouseCursor (juce::MouseCursor::NormalCursor);
+    shownOverlays = readOverlays();
     configureFreqEditor();
     addChildComponent (freqEditor);
     startTimer (kFrameIntervalMs);
@@ -117,10 +118,30 @@ BandView SpectrumDisplay::readBand (int band) const noexcept
 //==============================================================================
 void SpectrumDisplay::timerCallback()
 {
-    // Without new analysis frames the picture, glow included, stands still and costs nothing.
+    // Without new analysis frames the curve and the glow stand still; the bands are redrawn as
+    // soon as anything they show changes, by the user, the host or a restored state, whether audio
+    // is running or not.
     SpectrumSnapshot frame;
     if (processor.takeSpectrum (frame))
         showFrame (frame);
+    else if (! (readOverlays() == shownOverlays))
+        repaint();
+}
+
+SpectrumDisplay::Overlays SpectrumDisplay::readOverlays() const noexcept
+{
+    const auto scene = makeScene();
+    return { scene.bands, scene.fftSize, scene.sampleRate };
+}
+
+bool SpectrumDisplay::Overlays::operator== (const Overlays& other) const noexcept
+{
+    const auto same = [] (const BandView& a, const BandView& b)
+    {
+        return a.lo == b.lo && a.hi == b.hi && a.on == b.on && a.shift == b.shift && a.level == b.level && a.solo == b.solo;
+    };
+    return same (bands[0], other.bands[0]) && same (bands[1], other.bands[1]) && fftSize == other.fftSize
+        && sampleRate == other.sampleRate;
 }
 
 void SpectrumDisplay::showFrame (const SpectrumSnapshot& frame)
@@ -175,6 +196,7 @@ void SpectrumDisplay::setBackdrop (AnalyserCompositor::Backdrop painter)
 void SpectrumDisplay::paint (juce::Graphics& g)
 {
     const auto scene = makeScene();
+    shownOverlays = { scene.bands, scene.fftSize, scene.sampleRate };
 
     if (compositor.paint (g, scene, panelBackground, renderScale, backdrop, backdropRevision))
         return;

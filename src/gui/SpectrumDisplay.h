@@ -82,6 +82,18 @@ private:
     juce::TextEditor freqEditor;
     const char* editingParamId = nullptr;
 
+    /** What the bands showed at the last paint, to notice changes without audio. */
+    struct Overlays
+    {
+        std::array<BandView, 2> bands;
+        int fftSize = 0;
+        float sampleRate = 0.0f;
+        bool operator== (const Overlays&) const noexcept;
+    };
+
+    Overlays shownOverlays;
+    Overlays readOverlays() const noexcept;
+
     float rawValue (const char* paramId) const noexcept;
     BandView readBand (int band) const noexcept;
     float sampleRateOrDefault() const noexcept;
