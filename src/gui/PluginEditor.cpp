@@ -23,11 +23,6 @@ constexpr juce::int64 kGrainSeed = 42;
 constexpr float kLightGrainAlpha = 0.04f;
 constexpr float kDarkGrainAlpha = 0.06f;
 
-bool isOn (std::atomic<float>* rawValue)
-{
-    return isSwitchOn (rawValue->load());
-}
-
 bool isInside (const juce::Component& control, const juce::Component& component)
 {
     return &control == &component || control.isParentOf (&component);
@@ -78,7 +73,10 @@ NUVEL37AudioProcessorEditor::NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor&
       band2Attachment (p.apvts, ParamIds::band2On, band2Button),
       gainAttachment (p.apvts, ParamIds::outputGain, gainKnob),
       bypassAttachment (p.apvts, ParamIds::bypass, bypassButton),
-      hiResAttachment (p.apvts, ParamIds::highRes, hiResButton)
+      hiResAttachment (p.apvts, ParamIds::highRes, hiResButton),
+      bypassValue (p.apvts, ParamIds::bypass),
+      band1OnValue (p.apvts, ParamIds::band1On),
+      band2OnValue (p.apvts, ParamIds::band2On)
 {
     addAndMakeVisible (spectrumDisplay);
 
@@ -267,14 +265,14 @@ void NUVEL37AudioProcessorEditor::timerCallback()
     if (isBackgroundStale() && backgroundImage.isValid() && ! isBeingResized())
         zoomCanvas.repaint();
 
-    bypassVeil.setVisible (isOn (processorRef.apvts.getRawParameterValue (ParamIds::bypass)));
-    updateKnobFill (shiftKnob1, ParamIds::band1On, kBand1Colour);
-    updateKnobFill (shiftKnob2, ParamIds::band2On, kBand2Colour);
+    bypassVeil.setVisible (bypassValue.isOn());
+    updateKnobFill (shiftKnob1, band1OnValue, kBand1Colour);
+    updateKnobFill (shiftKnob2, band2OnValue, kBand2Colour);
 }
 
-void NUVEL37AudioProcessorEditor::updateKnobFill (juce::Slider& knob, const char* bandOnId, juce::Colour bandColour)
+void NUVEL37AudioProcessorEditor::updateKnobFill (juce::Slider& knob, const ParameterValue& bandOn, juce::Colour bandColour)
 {
-    const auto fill = isOn (processorRef.apvts.getRawParameterValue (bandOnId)) ? bandColour : Theme::faint;
+    const auto fill = bandOn.isOn() ? bandColour : Theme::faint;
     if (knob.findColour (juce::Slider::rotarySliderFillColourId) == fill)
         return;
 

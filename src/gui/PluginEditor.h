@@ -71,6 +71,9 @@ private:
     juce::Image noiseTexture;
     BypassVeil bypassVeil;
 
+    // The switches the timer follows, read without a look-up by name.
+    ParameterValue bypassValue, band1OnValue, band2OnValue;
+
     juce::Image backgroundImage;   // the whole background at the window's resolution
     int grainRevision = 0;
     juce::uint32 lastResizeMillis = 0;
@@ -97,7 +100,7 @@ private:
     void paintHeader (juce::Graphics& g);
     void paintCaptions (juce::Graphics& g);
 
-    void updateKnobFill (juce::Slider& knob, const char* bandOnId, juce::Colour bandColour);
+    void updateKnobFill (juce::Slider& knob, const ParameterValue& bandOn, juce::Colour bandColour);
     int parameterIndex (const char* paramId) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NUVEL37AudioProcessorEditor)

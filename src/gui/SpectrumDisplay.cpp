@@ -18,18 +18,13 @@ constexpr int kFrameIntervalMs = 33;
 constexpr float kEdgeReach = 11.0f;
 constexpr float kLowestEdgeHz = 20.0f;
 constexpr float kHighestEdgeHz = 15000.0f;
-
-/** Edges in hit-test order; dragMode is the index plus one. Bands 1 and 2 own two edges each. */
-constexpr std::array<const char*, 4> kEdgeIds { ParamIds::lowFreq, ParamIds::highFreq,
-                                                ParamIds::lowFreq2, ParamIds::highFreq2 };
-
-int bandOfEdge (int edgeIndex) noexcept { return edgeIndex < 2 ? 1 : 2; }
 } // namespace
 
 
 //==============================================================================
 SpectrumDisplay::SpectrumDisplay (NUVEL37AudioProcessor& p)
     : processor (p),
+      controls (p),
       smoothedDb (static_cast<size_t> (kMaxSpectrumBins), -80.0f),
       freqEditor (juce::String())
 {
@@ -84,35 +79,10 @@ float SpectrumDisplay::smoothedLevel (int bin) const noexcept
     return smoothedDb[static_cast<size_t> (bin)];
 }
 
-float SpectrumDisplay::rawValue (const char* paramId) const noexcept
-{
-    if (auto* value = processor.apvts.getRawParameterValue (paramId))
-        return value->load();
-
-    return 0.0f;
-}
-
 float SpectrumDisplay::sampleRateOrDefault() const noexcept
 {
     const double sampleRate = processor.getSampleRate();
     return sampleRate > 0.0 ? static_cast<float> (sampleRate) : 44100.0f;
-}
-
-BandView SpectrumDisplay::readBand (int band) const noexcept
-{
-    const bool first = band == 1;
-    const float a = rawValue (first ? ParamIds::lowFreq : ParamIds::lowFreq2);
-    const float b = rawValue (first ? ParamIds::highFreq : ParamIds::highFreq2);
-
-    BandView view;
-    view.lo = std::min (a, b);
-    view.hi = std::max (a, b);
-    view.on = isSwitchOn (rawValue (first ? ParamIds::band1On : ParamIds::band2On));
-    view.shift = rawValue (first ? ParamIds::shiftSemitones : ParamIds::shiftSemitones2);
-    view.level = (first ? processor.bandLevel1 : processor.bandLevel2).load (std::memory_order_relaxed);
-    view.solo = (first ? processor.soloBand1 : processor.soloBand2).load();
-    view.colour = first ? kBand1Colour : kBand2Colour;
-    return view;
 }
 
 //==============================================================================
@@ -181,7 +151,7 @@ AnalyserScene SpectrumDisplay::makeScene() const noexcept
     scene.sampleRate = sampleRateOrDefault();
     scene.glowPhase = glowPhase;
     scene.levels = smoothedDb.data();
-    scene.bands = { readBand (1), readBand (2) };
+    scene.bands = { controls.band (0), controls.band (1) };
     return scene;
 }
 
@@ -214,18 +184,12 @@ void SpectrumDisplay::paint (juce::Graphics& g)
 //==============================================================================
 int SpectrumDisplay::hitEdge (float x) const noexcept
 {
-    // First in the fixed order wins, so touching edges always resolve the same way.
-    for (size_t i = 0; i < kEdgeIds.size(); ++i)
-        if (std::abs (x - freqToX (rawValue (kEdgeIds[i]))) <= kEdgeReach)
-            return static_cast<int> (i);
-
-    return -1;
+    return controls.edgeAt (x, static_cast<float> (getWidth()), kEdgeReach);
 }
 
 bool SpectrumDisplay::isInsideBand (int band, float x) const noexcept
 {
-    const auto b = readBand (band);
-    return freqToX (b.lo) <= x && x <= freqToX (b.hi);
+    return controls.isInside (band, x, static_cast<float> (getWidth()));
 }
 
 void SpectrumDisplay::mouseMove (const juce::MouseEvent& e)
@@ -235,13 +199,13 @@ void SpectrumDisplay::mouseMove (const juce::MouseEvent& e)
 
     if (edge >= 0)
     {
-        activeParamId = kEdgeIds[static_cast<size_t> (edge)];
+        activeParamId = controls.edge (edge).value.id();
         setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
         return;
     }
 
     activeParamId = nullptr;
-    setMouseCursor (isInsideBand (1, x) || isInsideBand (2, x) ? juce::MouseCursor::PointingHandCursor
+    setMouseCursor (isInsideBand (0, x) || isInsideBand (1, x) ? juce::MouseCursor::PointingHandCursor
                                                                : juce::MouseCursor::NormalCursor);
 }
 
@@ -254,29 +218,25 @@ void SpectrumDisplay::mouseDown (const juce::MouseEvent& e)
     // A press can only follow a release, but never let a second gesture open over an unclosed one.
     finishDrag();
 
-    dragMode = edge + 1;
-    activeParamId = kEdgeIds[static_cast<size_t> (edge)];
-
-    if (auto* param = processor.apvts.getParameter (activeParamId))
-        param->beginChangeGesture();
+    draggedEdge = edge;
+    activeParamId = controls.edge (edge).value.id();
+    controls.edge (edge).value.parameter().beginChangeGesture();
 }
 
 void SpectrumDisplay::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragMode < 1 || dragMode > 4)
+    if (draggedEdge < 0)
         return;
 
     const float hz = juce::jlimit (kLowestEdgeHz, kHighestEdgeHz, xToFreq (static_cast<float> (e.x)));
-
-    if (auto* param = processor.apvts.getParameter (kEdgeIds[static_cast<size_t> (dragMode - 1)]))
-        param->setValueNotifyingHost (param->convertTo0to1 (hz));
-
+    auto& parameter = controls.edge (draggedEdge).value.parameter();
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (hz));
     repaint();
 }
 
 void SpectrumDisplay::mouseUp (const juce::MouseEvent& e)
 {
-    if (dragMode != 0)
+    if (draggedEdge >= 0)
     {
         finishDrag();
         return;
@@ -291,42 +251,36 @@ void SpectrumDisplay::mouseUp (const juce::MouseEvent& e)
 
 void SpectrumDisplay::finishDrag()
 {
-    if (dragMode < 1 || dragMode > 4)
+    if (draggedEdge < 0)
         return;
 
-    if (auto* param = processor.apvts.getParameter (kEdgeIds[static_cast<size_t> (dragMode - 1)]))
-        param->endChangeGesture();
-
-    dragMode = 0;
+    controls.edge (draggedEdge).value.parameter().endChangeGesture();
+    draggedEdge = -1;
 }
 
 void SpectrumDisplay::handleClick (float x)
 {
-    const bool inBand1 = isInsideBand (1, x);
-    const bool inBand2 = isInsideBand (2, x);
+    const bool inBand1 = isInsideBand (0, x);
+    const bool inBand2 = isInsideBand (1, x);
 
     if (inBand1 && inBand2)
     {
         const auto distanceToCentre = [this, x] (int band)
         {
-            const auto b = readBand (band);
+            const auto b = controls.band (band);
             return std::abs (x - (freqToX (b.lo) + freqToX (b.hi)) / 2.0f);
         };
 
-        toggleSolo (distanceToCentre (1) <= distanceToCentre (2) ? processor.soloBand1 : processor.soloBand2);
+        toggleSolo (controls.solo (distanceToCentre (0) <= distanceToCentre (1) ? 0 : 1));
     }
-    else if (inBand1)
+    else if (inBand1 || inBand2)
     {
-        toggleSolo (processor.soloBand1);
-    }
-    else if (inBand2)
-    {
-        toggleSolo (processor.soloBand2);
+        toggleSolo (controls.solo (inBand1 ? 0 : 1));
     }
     else
     {
-        processor.soloBand1.exchange (false);
-        processor.soloBand2.exchange (false);
+        controls.solo (0).exchange (false);
+        controls.solo (1).exchange (false);
     }
 }
 
@@ -344,17 +298,22 @@ void SpectrumDisplay::mouseDoubleClick (const juce::MouseEvent& e)
 }
 
 //==============================================================================
+const char* SpectrumDisplay::currentEditingParamId() const noexcept
+{
+    return editedEdge >= 0 ? controls.edge (editedEdge).value.id() : nullptr;
+}
+
 void SpectrumDisplay::openFreqEditor (int edgeIndex)
 {
-    editingParamId = kEdgeIds[static_cast<size_t> (edgeIndex)];
+    editedEdge = edgeIndex;
 
-    const float hz = rawValue (editingParamId);
+    const float hz = controls.edge (edgeIndex).value.get();
     const float x = freqToX (hz);
     const float w = static_cast<float> (getWidth());
 
     // Beside the edge line, in the same row as the edge's caption; left of the line near the border.
     const int left = x + 6.0f < w - 70.0f ? static_cast<int> (x) + 6 : static_cast<int> (x) - 72;
-    const int top = bandOfEdge (edgeIndex) == 2 ? 4 : getHeight() - 22;
+    const int top = controls.edge (edgeIndex).band == 1 ? 4 : getHeight() - 22;
     freqEditor.setBounds (left, top, 66, 17);
 
     freqEditor.setText (juce::String (static_cast<int> (hz)), false);
@@ -369,21 +328,21 @@ void SpectrumDisplay::commitFreqEdit()
     if (! freqEditor.isVisible())
         return;
 
-    if (editingParamId != nullptr)
+    if (editedEdge >= 0)
     {
         const float hz = SpectrumScale::typedFrequency (freqEditor.getText());
-        auto* param = processor.apvts.getParameter (editingParamId);
 
-        if (hz > 0.0f && param != nullptr)
+        if (hz > 0.0f)
         {
-            param->beginChangeGesture();
-            param->setValueNotifyingHost (param->convertTo0to1 (juce::jlimit (kLowestEdgeHz, kHighestEdgeHz, hz)));
-            param->endChangeGesture();
+            auto& parameter = controls.edge (editedEdge).value.parameter();
+            parameter.beginChangeGesture();
+            parameter.setValueNotifyingHost (parameter.convertTo0to1 (juce::jlimit (kLowestEdgeHz, kHighestEdgeHz, hz)));
+            parameter.endChangeGesture();
         }
     }
 
     freqEditor.setVisible (false);
-    editingParamId = nullptr;
+    editedEdge = -1;
 }
 
 void SpectrumDisplay::cancelFreqEdit()
@@ -392,5 +351,5 @@ void SpectrumDisplay::cancelFreqEdit()
         return;
 
     freqEditor.setVisible (false);
-    editingParamId = nullptr;
+    editedEdge = -1;
 }

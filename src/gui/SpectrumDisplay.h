@@ -4,6 +4,7 @@
 #include "gui/AnalyserCompositor.h"
 #include "gui/AnalyserPainting.h"
 #include "gui/AnalyserScene.h"
+#include "gui/BandControls.h"
 #include "gui/SpectrumScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -57,8 +58,9 @@ public:
 
     /** Tells the display that the backdrop's picture has changed; give a new number each time. */
     void setBackdropRevision (int revision) noexcept { backdropRevision = revision; }
-    int currentDragMode() const noexcept { return dragMode; }
-    const char* currentEditingParamId() const noexcept { return editingParamId; }
+    /** The dragged edge as Part 4.2 numbers it: 1 lowFreq, 2 highFreq, 3 lowFreq2, 4 highFreq2; 0 none. */
+    int currentDragMode() const noexcept { return draggedEdge + 1; }
+    const char* currentEditingParamId() const noexcept;
     juce::TextEditor& frequencyEditor() noexcept { return freqEditor; }
 
     /** Pixel density of the cached background; the editor writes its zoom factor here. */
@@ -66,13 +68,14 @@ public:
 
 private:
     NUVEL37AudioProcessor& processor;
+    BandControls controls;
     std::vector<float> smoothedDb;
     float glowPhase = 0.0f;
     AnalyserPainting::PanelBackground panelBackground;
     AnalyserCompositor compositor;
     AnalyserCompositor::Backdrop backdrop;
     int backdropRevision = 0;
-    int dragMode = 0;
+    int draggedEdge = -1; // index into the edge table, or -1
 
 public:
     /** Edge parameter under the mouse or being dragged, or null. The editor reports it to the host. */
@@ -80,7 +83,7 @@ public:
 
 private:
     juce::TextEditor freqEditor;
-    const char* editingParamId = nullptr;
+    int editedEdge = -1;  // the edge the entry field edits, or -1
 
     /** What the bands showed at the last paint, to notice changes without audio. */
     struct Overlays
@@ -94,8 +97,6 @@ private:
     Overlays shownOverlays;
     Overlays readOverlays() const noexcept;
 
-    float rawValue (const char* paramId) const noexcept;
-    BandView readBand (int band) const noexcept;
     float sampleRateOrDefault() const noexcept;
     int hitEdge (float x) const noexcept;
     bool isInsideBand (int band, float x) const noexcept;

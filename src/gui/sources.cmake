@@ -10,5 +10,6 @@ set(NUVEL37_GUI_SOURCES
     src/gui/AnalyserScene.cpp
     src/gui/AnalyserPainting.cpp
     src/gui/AnalyserCompositor.cpp
+    src/gui/BandControls.cpp
     src/gui/SpectrumDisplay.cpp
     src/gui/PluginEditor.cpp)
