@@ -3,23 +3,25 @@
 #include "gui/BandColours.h"
 #include "gui/Theme.h"
 
+#include <array>
 #include <cmath>
 
 namespace
 {
 constexpr int kTimerPeriodMs = 33;
 constexpr int kHeaderHeight = 28;
+constexpr juce::uint32 kResizeRestMs = 150;
+
+// The analyser's panel is opaque from this far inside its bounds, its rounded corners aside.
+constexpr int kPanelCornerClearance = 12;
+constexpr juce::uint32 kQuickResizeMs = 100;
+constexpr int kResizesMakingADrag = 3;
 const juce::Identifier kUiScaleProperty { "uiScale" };
 
 // The grain is random but seeded, so the same window size always gets the same texture.
 constexpr juce::int64 kGrainSeed = 42;
 constexpr float kLightGrainAlpha = 0.04f;
 constexpr float kDarkGrainAlpha = 0.06f;
-
-bool isOn (std::atomic<float>* rawValue)
-{
-    return isSwitchOn (rawValue->load());
-}
 
 bool isInside (const juce::Component& control, const juce::Component& component)
 {
@@ -32,16 +34,29 @@ juce::Image makeGrain (int width, int height)
     if (! grain.isValid())
         return grain;
 
-    juce::Image::BitmapData pixels (grain, juce::Image::BitmapData::writeOnly);
+    // Every pixel is white or black with one of a few alphas: the premultiplied pixel for each
+    // alpha byte is worked out once, exactly as Colour::withAlpha and setPixelColour would.
+    std::array<std::array<juce::PixelARGB, 256>, 2> pixelFor;
+    for (int alpha = 0; alpha < 256; ++alpha)
+        for (int light = 0; light < 2; ++light)
+            pixelFor[(size_t) light][(size_t) alpha] = (light != 0 ? juce::Colours::white : juce::Colours::black)
+                                                           .withAlpha ((juce::uint8) alpha)
+                                                           .getPixelARGB();
+
+    const juce::Image::BitmapData pixels (grain, juce::Image::BitmapData::writeOnly);
     juce::Random random (kGrainSeed);
 
     for (int y = 0; y < height; ++y)
     {
+        auto* row = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
+
         for (int x = 0; x < width; ++x)
         {
             const bool light = random.nextBool();
             const float alpha = random.nextFloat() * (light ? kLightGrainAlpha : kDarkGrainAlpha);
-            pixels.setPixelColour (x, y, (light ? juce::Colours::white : juce::Colours::black).withAlpha (alpha));
+            // Colour::withAlpha (float): the nearest byte.
+            const auto alphaByte = alpha <= 0.0f ? 0 : (alpha >= 1.0f ? 255 : juce::roundToInt (alpha * 255.0f));
+            row[x] = pixelFor[light ? 1u : 0u][(size_t) alphaByte];
         }
     }
     return grain;
@@ -58,7 +73,10 @@ NUVEL37AudioProcessorEditor::NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor&
       band2Attachment (p.apvts, ParamIds::band2On, band2Button),
       gainAttachment (p.apvts, ParamIds::outputGain, gainKnob),
       bypassAttachment (p.apvts, ParamIds::bypass, bypassButton),
-      hiResAttachment (p.apvts, ParamIds::highRes, hiResButton)
+      hiResAttachment (p.apvts, ParamIds::highRes, hiResButton),
+      bypassValue (p.apvts, ParamIds::bypass),
+      band1OnValue (p.apvts, ParamIds::band1On),
+      band2OnValue (p.apvts, ParamIds::band2On)
 {
     addAndMakeVisible (spectrumDisplay);
 
@@ -95,6 +113,13 @@ NUVEL37AudioProcessorEditor::NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor&
     zoomCanvas.painter = [this] (juce::Graphics& g) { paintBackground (g); };
     addAndMakeVisible (zoomCanvas);
     moveContentIntoCanvas();
+
+    // The analyser paints the background behind itself into its cached panel, so that each of
+    // its frames repaints itself alone instead of the whole background beneath it too. The editor
+    // covers its whole area itself (paper, then the opaque canvas background), so nothing a host
+    // puts behind it needs painting either.
+    spectrumDisplay.setBackdrop ([this] (juce::Graphics& g) { paintBehindDisplay (g); });
+    setOpaque (true);
 
     setUpScaling();
     startTimer (kTimerPeriodMs);
@@ -198,6 +223,12 @@ void NUVEL37AudioProcessorEditor::setUpScaling()
 //==============================================================================
 void NUVEL37AudioProcessorEditor::resized()
 {
+    // Sizes that follow painted ones in quick succession come from a drag.
+    const auto now = juce::Time::getMillisecondCounter();
+    quickResizes = paintedSinceResize && now - lastResizeMillis < kQuickResizeMs ? quickResizes + 1 : 0;
+    lastResizeMillis = now;
+    paintedSinceResize = false;
+
     applyScale();
     layOutContent();
 }
@@ -230,14 +261,18 @@ void NUVEL37AudioProcessorEditor::layOutContent()
 //==============================================================================
 void NUVEL37AudioProcessorEditor::timerCallback()
 {
-    bypassVeil.setVisible (isOn (processorRef.apvts.getRawParameterValue (ParamIds::bypass)));
-    updateKnobFill (shiftKnob1, ParamIds::band1On, kBand1Colour);
-    updateKnobFill (shiftKnob2, ParamIds::band2On, kBand2Colour);
+    // Once a drag has rested, the exact background for the final size.
+    if (isBackgroundStale() && backgroundImage.isValid() && ! isBeingResized())
+        zoomCanvas.repaint();
+
+    bypassVeil.setVisible (bypassValue.isOn());
+    updateKnobFill (shiftKnob1, band1OnValue, kBand1Colour);
+    updateKnobFill (shiftKnob2, band2OnValue, kBand2Colour);
 }
 
-void NUVEL37AudioProcessorEditor::updateKnobFill (juce::Slider& knob, const char* bandOnId, juce::Colour bandColour)
+void NUVEL37AudioProcessorEditor::updateKnobFill (juce::Slider& knob, const ParameterValue& bandOn, juce::Colour bandColour)
 {
-    const auto fill = isOn (processorRef.apvts.getRawParameterValue (bandOnId)) ? bandColour : Theme::faint;
+    const auto fill = bandOn.isOn() ? bandColour : Theme::faint;
     if (knob.findColour (juce::Slider::rotarySliderFillColourId) == fill)
         return;
 
@@ -273,11 +308,84 @@ int NUVEL37AudioProcessorEditor::parameterIndex (const char* paramId) const
 //==============================================================================
 void NUVEL37AudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // Shows only where the scaled canvas falls short of the window, a sliver at most.
+    // Shows only where the scaled canvas falls short of the window, a sliver at most: the pixels
+    // that the canvas covers whole it paints opaquely itself.
+    const auto canvasArea = zoomCanvas.getBounds().toFloat().transformedBy (zoomCanvas.getTransform());
+    g.excludeClipRegion ({ static_cast<int> (std::ceil (canvasArea.getX())), static_cast<int> (std::ceil (canvasArea.getY())),
+                           static_cast<int> (std::floor (canvasArea.getRight()) - std::ceil (canvasArea.getX())),
+                           static_cast<int> (std::floor (canvasArea.getBottom()) - std::ceil (canvasArea.getY())) });
     g.fillAll (Theme::paper);
 }
 
+void NUVEL37AudioProcessorEditor::paintBehindDisplay (juce::Graphics& g)
+{
+    // What the window shows beneath the analyser: the editor's paper, then the canvas background,
+    // in the analyser's own units and on its pixel grid. The analyser's opaque panel hides all of
+    // it but the rounded corners and the outline, so only those are painted.
+    const auto w = spectrumDisplay.getWidth();
+    const auto h = spectrumDisplay.getHeight();
+    g.excludeClipRegion ({ 2, kPanelCornerClearance, w - 4, h - 2 * kPanelCornerClearance });
+    g.excludeClipRegion ({ kPanelCornerClearance, 2, w - 2 * kPanelCornerClearance, h - 4 });
+    g.fillAll (Theme::paper);
+    g.addTransform (juce::AffineTransform::translation (static_cast<float> (-spectrumDisplay.getX()),
+                                                        static_cast<float> (-spectrumDisplay.getY())));
+    paintBackgroundSteps (g);
+}
+
+// Part 5.2's background, drawn once per pixel size into an image at the window's resolution and
+// copied from there. While the user drags the window's size, one size after another, the last
+// image is stretched over the new size instead; the exact one follows once the size has rested.
 void NUVEL37AudioProcessorEditor::paintBackground (juce::Graphics& g)
+{
+    paintedSinceResize = true;
+    const auto scale = juce::jmax (1.0f, currentScale);
+    const juce::Point<int> pixels (juce::roundToInt ((float) kDesignWidth * scale), juce::roundToInt ((float) kDesignHeight * scale));
+
+    if (backgroundImage.getWidth() != pixels.x || backgroundImage.getHeight() != pixels.y)
+    {
+        if (! (isBeingResized() && backgroundImage.isValid()))
+            renderBackground (pixels, scale);
+    }
+
+    if (! backgroundImage.isValid())
+        return;
+
+    // Stretched while the size is changing, and then fast rather than smooth.
+    juce::Graphics::ScopedSaveState saved (g);
+    if (backgroundImage.getWidth() != pixels.x || backgroundImage.getHeight() != pixels.y)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (backgroundImage, juce::Rectangle<float> (0.0f, 0.0f, (float) kDesignWidth, (float) kDesignHeight));
+}
+
+void NUVEL37AudioProcessorEditor::renderBackground (juce::Point<int> pixels, float scale)
+{
+    backgroundImage = juce::Image (juce::Image::ARGB, pixels.x, pixels.y, true);
+    juce::Graphics g (backgroundImage);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    paintBackgroundSteps (g);
+}
+
+// The user drags the corner, or a host sends size after size: a drag in progress.
+bool NUVEL37AudioProcessorEditor::isBeingResized() const noexcept
+{
+    for (auto* child : getChildren())
+        if (auto* corner = dynamic_cast<juce::ResizableCornerComponent*> (child))
+            if (corner->isMouseButtonDown())
+                return true;
+
+    return quickResizes >= kResizesMakingADrag && juce::Time::getMillisecondCounter() - lastResizeMillis < kResizeRestMs;
+}
+
+bool NUVEL37AudioProcessorEditor::isBackgroundStale() const noexcept
+{
+    const auto scale = juce::jmax (1.0f, currentScale);
+    const auto width = juce::roundToInt ((float) kDesignWidth * scale);
+    const auto height = juce::roundToInt ((float) kDesignHeight * scale);
+    return backgroundImage.getWidth() != width || backgroundImage.getHeight() != height
+        || noiseTexture.getWidth() != width || noiseTexture.getHeight() != height;
+}
+
+void NUVEL37AudioProcessorEditor::paintBackgroundSteps (juce::Graphics& g)
 {
     g.setGradientFill (juce::ColourGradient (Theme::paperBright, 0.0f, 0.0f, Theme::paper, 0.0f, (float) kDesignHeight,
                                              false));
@@ -299,11 +407,21 @@ void NUVEL37AudioProcessorEditor::paintGrain (juce::Graphics& g)
     const auto width = juce::roundToInt ((float) kDesignWidth * scale);
     const auto height = juce::roundToInt ((float) kDesignHeight * scale);
 
-    if (noiseTexture.getWidth() != width || noiseTexture.getHeight() != height)
+    if ((noiseTexture.getWidth() != width || noiseTexture.getHeight() != height) && ! (isBeingResized() && noiseTexture.isValid()))
+    {
         noiseTexture = makeGrain (width, height);
 
-    if (noiseTexture.isValid())
-        g.drawImage (noiseTexture, juce::Rectangle<float> (0.0f, 0.0f, (float) kDesignWidth, (float) kDesignHeight));
+        // The analyser's cached panel shows the grain in its corners.
+        spectrumDisplay.setBackdropRevision (++grainRevision);
+    }
+
+    if (! noiseTexture.isValid())
+        return;
+
+    juce::Graphics::ScopedSaveState saved (g);
+    if (noiseTexture.getWidth() != width || noiseTexture.getHeight() != height)
+        g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a stale one, while resizing
+    g.drawImage (noiseTexture, juce::Rectangle<float> (0.0f, 0.0f, (float) kDesignWidth, (float) kDesignHeight));
 }
 
 void NUVEL37AudioProcessorEditor::paintHeader (juce::Graphics& g)

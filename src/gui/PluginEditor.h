@@ -71,6 +71,15 @@ private:
     juce::Image noiseTexture;
     BypassVeil bypassVeil;
 
+    // The switches the timer follows, read without a look-up by name.
+    ParameterValue bypassValue, band1OnValue, band2OnValue;
+
+    juce::Image backgroundImage;   // the whole background at the window's resolution
+    int grainRevision = 0;
+    juce::uint32 lastResizeMillis = 0;
+    bool paintedSinceResize = true;
+    int quickResizes = 0;
+
     void styleKnob (juce::Slider& knob, juce::Colour fill);
     void styleBandButton (juce::TextButton& button, juce::Colour bandColour);
     void styleHeaderButton (juce::TextButton& button);
@@ -82,11 +91,16 @@ private:
     void layOutContent();
 
     void paintBackground (juce::Graphics& g);
+    void renderBackground (juce::Point<int> pixels, float scale);
+    bool isBeingResized() const noexcept;
+    bool isBackgroundStale() const noexcept;
+    void paintBackgroundSteps (juce::Graphics& g);
+    void paintBehindDisplay (juce::Graphics& g);
     void paintGrain (juce::Graphics& g);
     void paintHeader (juce::Graphics& g);
     void paintCaptions (juce::Graphics& g);
 
-    void updateKnobFill (juce::Slider& knob, const char* bandOnId, juce::Colour bandColour);
+    void updateKnobFill (juce::Slider& knob, const ParameterValue& bandOn, juce::Colour bandColour);
     int parameterIndex (const char* paramId) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NUVEL37AudioProcessorEditor)

@@ -3,5 +3,13 @@ set(NUVEL37_GUI_SOURCES
     src/gui/GlowLookAndFeel.cpp
     src/gui/ZoomCanvas.cpp
     src/gui/BypassVeil.cpp
+    src/gui/CoverageTable.cpp
+    src/gui/PixelSpans.cpp
+    src/gui/DeviceSurface.cpp
+    src/gui/SpectrumScale.cpp
+    src/gui/AnalyserScene.cpp
+    src/gui/AnalyserPainting.cpp
+    src/gui/AnalyserCompositor.cpp
+    src/gui/BandControls.cpp
     src/gui/SpectrumDisplay.cpp
     src/gui/PluginEditor.cpp)

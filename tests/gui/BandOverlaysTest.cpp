@@ -1,5 +1,8 @@
 #include "SpectrumDisplayFixture.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 int warmth (juce::Colour c) { return static_cast<int> (c.getRed()) - static_cast<int> (c.getBlue()); }
@@ -189,4 +192,33 @@ TEST_F (BandOverlays, EdgeCaptionMovesLeftNearTheRightBorder)
 
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (SpectrumScale::edgeCaptionLeft (c.edgeX, static_cast<float> (kWidth)), c.left) << c.edgeX;
+}
+
+TEST_F (BandOverlays, NonFiniteParametersReadAsTheirDefaults)
+{
+    // Host automation can send NaN, which the parameters' ranges let through. The display reads
+    // such a value as the parameter's default: nothing is computed from it, nothing undefined
+    // happens (the sanitizer runs check that), and the picture is the default one.
+    const auto defaults = render();
+
+    for (const char* id : { ParamIds::shiftSemitones, ParamIds::shiftSemitones2, ParamIds::lowFreq, ParamIds::highFreq2,
+                            ParamIds::band2On })
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    }
+    processor.apvts.getRawParameterValue (ParamIds::lowFreq2)->store (std::numeric_limits<float>::infinity());
+    ASSERT_TRUE (std::isnan (param (ParamIds::shiftSemitones))) << "the parameter itself holds NaN";
+
+    EXPECT_TRUE (identical (render(), defaults));
+
+    // The edges stay where their defaults put them, for the mouse too.
+    display.mouseMove (mouseAt (x (300.0f)));
+    EXPECT_STREQ (display.activeParamId, ParamIds::lowFreq);
+    display.mouseMove (mouseAt (x (3000.0f)));
+    EXPECT_STREQ (display.activeParamId, ParamIds::lowFreq2);
+
+    // And a band's activity that is not a number shows as none.
+    processor.bandLevel1 = std::numeric_limits<float>::quiet_NaN();
+    EXPECT_TRUE (identical (render(), defaults));
 }

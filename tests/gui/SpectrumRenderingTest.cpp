@@ -1,6 +1,7 @@
 #include "SpectrumDisplayFixture.h"
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -103,6 +104,68 @@ TEST_F (SpectrumRendering, WithoutANewFrameNothingChangesAndNothingRepaints)
     EXPECT_FALSE (processor.spectrumReady.load());
 
     display.setCachedComponentImage (nullptr);
+}
+
+TEST_F (SpectrumRendering, ChangedBandsRepaintWithoutAudio)
+{
+    // The transport stands still: no frames arrive, yet every change of what the bands show must
+    // reach the picture within a timer tick, and nothing else may cost a repaint.
+    feedSteadySpectrum();
+    display.setVisible (true);
+
+    struct Change
+    {
+        const char* what;
+        std::function<void()> apply;
+    };
+
+    const Change changes[] {
+        { "typed edge", [this]
+          {
+              display.mouseDoubleClick (mouseAt (juce::roundToInt (display.freqToX (1500.0f)), false, 2));
+              display.frequencyEditor().setText ("2k", false);
+              display.commitFreqEdit();
+          } },
+        { "knob", [this] { setParam (ParamIds::shiftSemitones, -1.5f); } },
+        { "band switch", [this] { setParam (ParamIds::band2On, 0.0f); } },
+        { "host automation", [this]
+          {
+              auto* edge = processor.apvts.getParameter (ParamIds::lowFreq2);
+              edge->setValueNotifyingHost (edge->convertTo0to1 (4200.0f));
+          } },
+        { "audition", [this] { processor.soloBand1 = true; } },
+    };
+
+    for (const auto& change : changes)
+    {
+        int repaints = 0;
+        auto before = render();
+        display.setCachedComponentImage (new RepaintCounter (repaints));
+        repaints = 0;
+
+        display.timerCallback();
+        EXPECT_EQ (repaints, 0) << change.what << ": nothing changed yet";
+
+        change.apply();
+        repaints = 0;
+        display.timerCallback();
+        EXPECT_GE (repaints, 1) << change.what;
+        display.setCachedComponentImage (nullptr);
+
+        const auto after = render();
+        bool changed = false;
+        for (int y = 0; y < kHeight && ! changed; ++y)
+            for (int x = 0; x < kWidth && ! changed; ++x)
+                changed = before.getPixelAt (x, y) != after.getPixelAt (x, y);
+        EXPECT_TRUE (changed) << change.what << ": the picture shows it";
+
+        // Painted: the next tick finds nothing new.
+        display.setCachedComponentImage (new RepaintCounter (repaints));
+        repaints = 0;
+        display.timerCallback();
+        EXPECT_EQ (repaints, 0) << change.what << ": once shown, no more repaints";
+        display.setCachedComponentImage (nullptr);
+    }
 }
 
 TEST_F (SpectrumRendering, GlowPhaseWrapsBySubtraction)

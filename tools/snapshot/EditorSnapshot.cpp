@@ -1,7 +1,11 @@
 #include "EditorSnapshot.h"
 
+#include "FixedSpectrum.h"
+#include "VoiceSignal.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <iostream>
 #include <limits>
 
 namespace
@@ -12,6 +16,9 @@ constexpr int kBlockSize = 512;
 // showed before the clip has faded to far below a pixel.
 constexpr int kSettlingConversions = 120;
 
+constexpr double kVoiceSampleRate = 48000.0;
+constexpr double kVoiceSeconds = 2.0;
+
 /** Copies samples [start, start + count) of the clip into every channel of the block; a mono clip
     feeds both channels, extra clip channels are left out. */
 void fillBlock (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>& clip, int start, int count)
@@ -19,6 +26,46 @@ void fillBlock (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>&
     block.setSize (block.getNumChannels(), count, false, false, true);
     for (int channel = 0; channel < block.getNumChannels(); ++channel)
         block.copyFrom (channel, 0, clip, juce::jmin (channel, clip.getNumChannels() - 1), start, count);
+}
+juce::StringArray parameterIds (NUVEL37AudioProcessor& processor)
+{
+    juce::StringArray ids;
+    for (auto* parameter : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
+            ids.add (withId->paramID);
+    return ids;
+}
+
+void applySettings (NUVEL37AudioProcessor& processor, const SnapshotOptions& options)
+{
+    for (const auto& [id, plainValue] : options.settings)
+    {
+        auto* parameter = processor.apvts.getParameter (id);
+        if (parameter == nullptr)
+            throw UsageError (("no parameter '" + id + "'; the parameters are: "
+                               + parameterIds (processor).joinIntoString (", "))
+                                  .toStdString());
+
+        const auto range = parameter->getNormalisableRange();
+        if (plainValue < range.start || plainValue > range.end)
+            std::cerr << "note: " << id << " = " << plainValue << " is outside " << range.start << " ... "
+                      << range.end << " and is limited to it\n";
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    }
+}
+
+void configure (NUVEL37AudioProcessor& processor, const SnapshotOptions& options)
+{
+    if (options.state)
+        loadStateFile (processor, *options.state);
+    applySettings (processor, options);
+
+    // The editor opens at the stored scale, exactly as it would in a host.
+    if (options.scale)
+        processor.apvts.state.setProperty ("uiScale", (double) *options.scale, nullptr);
+
+    processor.soloBand1 = options.soloBand1;
+    processor.soloBand2 = options.soloBand2;
 }
 } // namespace
 
@@ -77,9 +124,61 @@ void playIntoEditor (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEdit
     editor.timerCallback();
 }
 
+void showFixedSpectrum (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor)
+{
+    // Without the engine running, the analyser's frame length and rate are set the way the engine
+    // would set them.
+    const bool highRes = isSwitchOn (processor.apvts.getRawParameterValue (ParamIds::highRes)->load());
+    const int fftSize = highRes ? 2048 : 1024;
+    processor.setRateAndBufferSizeDetails (kVoiceSampleRate, kBlockSize);
+    processor.fftSize = fftSize;
+
+    const auto frame = makeFixedSpectrum (fftSize, kVoiceSampleRate);
+    for (int i = 0; i < kSettlingConversions; ++i)
+        editor.getSpectrumDisplay().showFrame (frame);
+
+    editor.timerCallback();
+}
+
+juce::Image renderSnapshot (const SnapshotOptions& options)
+{
+    NUVEL37AudioProcessor processor;
+    configure (processor, options);
+
+    NUVEL37AudioProcessorEditor editor (processor);
+
+    if (options.fixedSpectrum)
+    {
+        showFixedSpectrum (processor, editor);
+    }
+    else
+    {
+        const auto clip = options.input ? readAudioFile (*options.input)
+                                        : AudioClip { makeVoiceSignal (kVoiceSampleRate, kVoiceSeconds), kVoiceSampleRate };
+        playIntoEditor (processor, editor, clip);
+    }
+
+    if (options.glowPhase)
+        editor.getSpectrumDisplay().setGlowPhase (*options.glowPhase);
+
+    if (options.bandLevels)
+    {
+        processor.bandLevel1 = options.bandLevels->first;
+        processor.bandLevel2 = options.bandLevels->second;
+    }
+
+    // The editor clears the audition flags when it closes; the picture is taken before that.
+    return renderEditor (editor);
+}
+
 juce::Image renderEditor (NUVEL37AudioProcessorEditor& editor)
 {
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    // Into an ARGB image, as a window on Linux paints: Component::createComponentSnapshot would
+    // choose RGB for an opaque editor.
+    juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+    juce::Graphics g (image);
+    editor.paintEntireComponent (g, true);
+    return image;
 }
 
 void writePng (const juce::Image& image, const juce::File& file)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SnapshotOptions.h"
+
 #include "gui/PluginEditor.h"
 
 #include <stdexcept>
@@ -26,7 +28,16 @@ void loadStateFile (NUVEL37AudioProcessor& processor, const juce::File& file);
     convert a frame after every block until its smoothed curve has settled. */
 void playIntoEditor (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor, const AudioClip& clip);
 
+/** Shows a computed spectrum (makeFixedSpectrum) in the editor's analyser until its smoothed curve
+    has settled, without running the engine. */
+void showFixedSpectrum (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor);
+
 /** The editor painted at its current size, one image pixel per window pixel. */
 juce::Image renderEditor (NUVEL37AudioProcessorEditor& editor);
+
+/** The whole run: a processor set up from the options (state, settings, scale, solo), an editor
+    over it that has seen the audio or the fixed spectrum, and its picture. Throws UsageError for
+    an unknown parameter and SnapshotError for unreadable files. */
+juce::Image renderSnapshot (const SnapshotOptions& options);
 
 void writePng (const juce::Image& image, const juce::File& file);

@@ -36,6 +36,19 @@ float parseScale (const juce::String& text)
     return scale;
 }
 
+std::pair<float, float> parseBandLevels (const juce::String& text)
+{
+    const auto comma = text.indexOfChar (',');
+    if (comma <= 0)
+        throw UsageError (("--band-levels needs two numbers, a,b, not '" + text + "'").toStdString());
+
+    const auto first = parseNumber (text.substring (0, comma), "--band-levels");
+    const auto second = parseNumber (text.substring (comma + 1), "--band-levels");
+    if (first < 0.0f || first > 1.0f || second < 0.0f || second > 1.0f)
+        throw UsageError (("--band-levels must lie between 0 and 1, not " + text).toStdString());
+    return { first, second };
+}
+
 void applySolo (SnapshotOptions& options, const juce::String& text)
 {
     if (text != "1" && text != "2" && text != "both")
@@ -68,6 +81,12 @@ SnapshotOptions parseSnapshotArguments (const juce::StringArray& args)
             return options;
         }
 
+        if (option == "--fixed-spectrum")
+        {
+            options.fixedSpectrum = true;
+            continue;
+        }
+
         if (i + 1 >= args.size())
             throw UsageError ((option.startsWith ("--") ? option + " needs a value" : "unexpected argument '" + option + "'")
                                   .toStdString());
@@ -88,6 +107,10 @@ SnapshotOptions parseSnapshotArguments (const juce::StringArray& args)
             options.settings.push_back (parseSetting (value));
         else if (option == "--solo")
             applySolo (options, value);
+        else if (option == "--glow-phase")
+            options.glowPhase = parseNumber (value, "--glow-phase");
+        else if (option == "--band-levels")
+            options.bandLevels = parseBandLevels (value);
         else
             throw UsageError (("unknown option '" + option + "'").toStdString());
     }
@@ -109,6 +132,9 @@ juce::String snapshotUsage()
            "  --state file         a stored plug-in state to start from\n"
            "  --set id=value       a parameter in plain units, e.g. --set shiftSemitones=-2 (repeatable)\n"
            "  --solo 1|2|both      audition a band, as a click in the analyser would\n"
+           "  --fixed-spectrum     show a computed vowel spectrum instead of audio through the engine\n"
+           "  --glow-phase r       stop the edge markers' breathing at this phase (radians)\n"
+           "  --band-levels a,b    band activity the edge markers show, 0 to 1\n"
            "  --help               this text\n"
            "\n"
            "Run it under xvfb-run where there is no display.\n";

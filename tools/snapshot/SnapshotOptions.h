@@ -23,6 +23,13 @@ struct SnapshotOptions
     std::vector<std::pair<juce::String, float>> settings; // parameter id, plain value
     bool soloBand1 = false;
     bool soloBand2 = false;
+
+    // Reproducible pictures: a computed spectrum instead of audio through the engine, the glow
+    // animation stopped at a given phase, and the band activity the edge markers show.
+    bool fixedSpectrum = false;
+    std::optional<float> glowPhase;         // radians
+    std::optional<std::pair<float, float>> bandLevels;
+
     bool help = false;
 };
 

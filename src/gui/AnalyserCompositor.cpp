@@ -1,0 +1,655 @@
+#include "gui/AnalyserCompositor.h"
+
+#include "gui/SpectrumScale.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+/** Three fading copies towards the shifted position, as AnalyserPainting draws them. */
+struct EchoLayer
+{
+    float share;
+    juce::uint8 fillAlpha, strokeAlpha;
+};
+
+constexpr std::array<EchoLayer, 3> kEchoLayers { { { 0.4f, 0x4C, 0x7A }, { 0.7f, 0x30, 0x4E }, { 1.0f, 0x1C, 0x2D } } };
+
+/** How far beyond a column the curve must reach so that the column's pixels come out as from the
+    whole curve: a mitred joint reaches three stroke widths past its vertex. */
+float reachBeyondColumn (float strokeThickness) noexcept
+{
+    return 4.0f * strokeThickness + 2.0f;
+}
+
+/** The vertices [first, last] whose part of the curve reaches from left - reach to right + reach. */
+std::pair<size_t, size_t> verticesReaching (const std::vector<juce::Point<float>>& vertices, float left, float right,
+                                            float reach)
+{
+    size_t first = 0;
+    while (first + 1 < vertices.size() && vertices[first + 1].x <= left - reach)
+        ++first;
+
+    size_t last = vertices.size() - 1;
+    while (last > first && vertices[last - 1].x >= right + reach)
+        --last;
+
+    return { first, last };
+}
+
+/** The part [first, last] of the curve's fill and stroke paths, moved by offset. A column that the
+    part reaches with room to spare is covered exactly as by the whole moved paths: the fill's
+    coverage in a row is set by how much of the shape lies left of each point, and the part's
+    straight closing edge stands for all the curve before it; a stroke's outline there is made of
+    the same segments and joints. */
+AnalyserPainting::CurvePaths partOfCurve (const std::vector<juce::Point<float>>& vertices, size_t first, size_t last,
+                                          float width, float height, float offset)
+{
+    const auto move = juce::AffineTransform::translation (offset, 0.0f);
+    const auto moved = [&move] (float x, float y)
+    {
+        move.transformPoint (x, y);
+        return juce::Point<float> (x, y);
+    };
+
+    AnalyserPainting::CurvePaths part;
+
+    // The whole curve's fill starts at (0, H) and ends at (W, H); a part closes straight down.
+    if (first == 0)
+    {
+        part.fill.startNewSubPath (moved (0.0f, height));
+        part.fill.lineTo (moved (vertices.front().x, height));
+    }
+    else
+    {
+        part.fill.startNewSubPath (moved (vertices[first].x, height));
+    }
+
+    for (size_t i = first; i <= last; ++i)
+    {
+        const auto p = moved (vertices[i].x, vertices[i].y);
+        part.fill.lineTo (p);
+
+        if (i == first)
+            part.stroke.startNewSubPath (p);
+        else
+            part.stroke.lineTo (p);
+    }
+
+    part.fill.lineTo (last == vertices.size() - 1 ? moved (width, height) : moved (vertices[last].x, height));
+    part.fill.closeSubPath();
+    return part;
+}
+
+juce::Rectangle<int> bandColumn (const AnalyserScene& scene, const BandView& band)
+{
+    const float xLo = scene.freqToX (band.lo);
+    const float xHi = scene.freqToX (band.hi);
+    return { static_cast<int> (xLo), 0, static_cast<int> (std::ceil (xHi - xLo)), scene.height };
+}
+
+bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b) noexcept
+{
+    // Offsets that differ in the last bits (the window's repaint origin moves) give the same pixels.
+    const auto close = [] (float x, float y, float tolerance) { return std::abs (x - y) <= tolerance; };
+    return close (a.mat00, b.mat00, 1.0e-6f) && close (a.mat11, b.mat11, 1.0e-6f) && a.mat01 == b.mat01
+        && a.mat10 == b.mat10 && close (a.mat02, b.mat02, 1.0e-4f) && close (a.mat12, b.mat12, 1.0e-4f);
+}
+
+/** Records a coverage table's calls for one row. */
+struct RowRecorder
+{
+    std::vector<std::array<int, 4>>& calls;
+
+    void setEdgeTableYPos (int) noexcept {}
+    void handleEdgeTablePixel (int x, int level) { calls.push_back ({ 0, x, 1, level }); }
+    void handleEdgeTablePixelFull (int x) { calls.push_back ({ 1, x, 1, 255 }); }
+    void handleEdgeTableLine (int x, int width, int level) { calls.push_back ({ 2, x, width, level }); }
+    void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 3, x, width, 255 }); }
+};
+} // namespace
+
+//==============================================================================
+bool AnalyserCompositor::BandKey::operator== (const BandKey& o) const noexcept
+{
+    return lo == o.lo && hi == o.hi && on == o.on && solo == o.solo && colour == o.colour;
+}
+
+bool AnalyserCompositor::GeometryKey::matches (const GeometryKey& o) const noexcept
+{
+    return width == o.width && height == o.height && frameWidth == o.frameWidth && frameHeight == o.frameHeight
+        && nearlyEqual (transform, o.transform) && onlyTranslated == o.onlyTranslated && renderScale == o.renderScale
+        && hasBackdrop == o.hasBackdrop && backdropRevision == o.backdropRevision;
+}
+
+bool AnalyserCompositor::OverlayKey::operator== (const OverlayKey& o) const noexcept
+{
+    return hiRes == o.hiRes && curveDrawn == o.curveDrawn && bands == o.bands;
+}
+
+void AnalyserCompositor::reset()
+{
+    geometryKey = {};
+    overlayKey = {};
+    under = over = vignette = above = {};
+    captions = {};
+}
+
+//==============================================================================
+bool AnalyserCompositor::paint (juce::Graphics& g, const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+                                float renderScale, const Backdrop& backdrop, int backdropRevision)
+{
+    auto surface = DeviceSurface::of (g);
+    if (! surface)
+        return false;
+
+    if (scene.width <= 0 || scene.height <= 0)
+        return true;
+
+    // The display's pixels in the target, as juce::Graphics clips a child to its bounds.
+    const auto& t = surface->transform;
+    const auto frame = juce::Rectangle<int> (0, 0, scene.width, scene.height).transformedBy (t);
+
+    if (frame.isEmpty() || ! surface->clip.intersects (frame))
+        return true;
+
+    const auto vertices = AnalyserPainting::curveVertices (scene);
+
+    GeometryKey geometry;
+    geometry.width = scene.width;
+    geometry.height = scene.height;
+    geometry.frameWidth = frame.getWidth();
+    geometry.frameHeight = frame.getHeight();
+    geometry.transform = t.translated (static_cast<float> (-frame.getX()), static_cast<float> (-frame.getY()));
+    geometry.onlyTranslated = surface->onlyTranslated;
+    geometry.renderScale = renderScale;
+    geometry.hasBackdrop = backdrop != nullptr;
+    geometry.backdropRevision = backdropRevision;
+
+    OverlayKey overlays;
+    overlays.hiRes = scene.fftSize > 1024;
+    overlays.curveDrawn = ! vertices.empty();
+    for (size_t b = 0; b < 2; ++b)
+    {
+        const auto& band = scene.bands[b];
+        overlays.bands[b] = { band.lo, band.hi, band.on, band.solo, band.colour.getARGB() };
+    }
+
+    const juce::Point<int> size (frame.getWidth(), frame.getHeight());
+    const bool newGeometry = ! geometry.matches (geometryKey);
+
+    if (newGeometry)
+    {
+        geometryKey = geometry;
+        layerTransform = geometry.transform;
+        strokeAccuracy = surface->onlyTranslated ? 1.0f : std::sqrt (std::abs (t.getDeterminant()));
+        renderGeometryLayers (scene, background, renderScale, backdrop, size);
+    }
+
+    if (newGeometry || ! (overlays == overlayKey))
+    {
+        overlayKey = overlays;
+        renderOverlayLayers (scene, overlays.curveDrawn, size);
+    }
+
+    opaque = backdrop != nullptr;
+
+    const juce::Image::BitmapData pixels (surface->image, juce::Image::BitmapData::readWrite);
+    const PixelSpans::Target target (pixels, frame.getPosition());
+
+    for (const auto& rectangle : surface->clip)
+    {
+        const auto region = rectangle.getIntersection (frame).getIntersection (surface->image.getBounds());
+        if (! region.isEmpty())
+            compose (target, region - frame.getPosition(), scene, vertices);
+    }
+
+    return true;
+}
+
+//==============================================================================
+juce::Image AnalyserCompositor::renderLayer (const AnalyserScene& scene, juce::Point<int> size,
+                                             const std::function<void (juce::Graphics&)>& steps) const
+{
+    juce::Image image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.addTransform (layerTransform);
+    g.reduceClipRegion (AnalyserPainting::panelClip (scene));
+    steps (g);
+    return image;
+}
+
+AnalyserCompositor::Sprite AnalyserCompositor::renderCaption (const AnalyserScene& scene, const EdgeMarkerView& marker,
+                                                              juce::Point<int> size) const
+{
+    // The caption's box, with room for glyphs that reach beyond it.
+    const float x = scene.freqToX (marker.hz);
+    const float left = std::trunc (SpectrumScale::edgeCaptionLeft (x, scene.w()));
+    const float top = marker.atBottom ? scene.h() - 22.0f : 6.0f;
+    const auto box = juce::Rectangle<float> (left, top, 84.0f, 16.0f).expanded (12.0f, 6.0f).transformedBy (layerTransform);
+    const auto bounds = box.getSmallestIntegerContainer().getIntersection ({ 0, 0, size.x, size.y });
+
+    Sprite sprite;
+    sprite.origin = bounds.getPosition();
+
+    if (bounds.isEmpty())
+        return sprite;
+
+    sprite.image = juce::Image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (sprite.image);
+    g.addTransform (layerTransform.translated (static_cast<float> (-bounds.getX()), static_cast<float> (-bounds.getY())));
+    g.reduceClipRegion (AnalyserPainting::panelClip (scene));
+    AnalyserPainting::paintEdgeCaption (g, scene, marker);
+    return sprite;
+}
+
+void AnalyserCompositor::renderGeometryLayers (const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+                                               float renderScale, const Backdrop& backdrop, juce::Point<int> size)
+{
+    // Underneath: what lies behind the display, the panel and the level grid (Part 4.1, steps 1-3).
+    under = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (under);
+        g.addTransform (layerTransform);
+
+        if (backdrop != nullptr)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            backdrop (g);
+        }
+
+        background.draw (g, scene.width, scene.height, renderScale);
+        g.reduceClipRegion (AnalyserPainting::panelClip (scene));
+        AnalyserPainting::paintLevelGrid (g, scene);
+    }
+
+    // On top of everything (step 14).
+    vignette = renderLayer (scene, size, [&] (juce::Graphics& g) { AnalyserPainting::paintVignette (g, scene); });
+
+    // Rows between the panel's rounded corners: the clip, and a glow, are the same in each.
+    const float top = 12.0f, bottom = scene.h() - 12.0f;
+    const auto straight = juce::Rectangle<float> (0.0f, top, 1.0f, std::max (bottom - top, 0.0f)).transformedBy (layerTransform);
+    straightRows = juce::Range<int> (static_cast<int> (std::ceil (straight.getY())) + 1,
+                                     static_cast<int> (std::floor (straight.getBottom())) - 1);
+    if (straightRows.getLength() < 1)
+        straightRows = {};
+
+    // The rounded clip that every drawing inside the panel stays within, as juce::Graphics keeps it.
+    const juce::Rectangle<int> whole (0, 0, size.x, size.y);
+    panel.setRectangle (whole);
+    shape.setPath (whole, AnalyserPainting::panelClip (scene), layerTransform);
+    panel.clipToTable (shape);
+}
+
+void AnalyserCompositor::renderOverlayLayers (const AnalyserScene& scene, bool curveDrawn, juce::Point<int> size)
+{
+    // Above the curve and below the edge markers (steps 10-13), and each edge's caption.
+    const auto markers = scene.edgeMarkers();
+    over = renderLayer (scene, size, [&] (juce::Graphics& g) { AnalyserPainting::paintOverlays (g, scene, curveDrawn); });
+
+    for (size_t i = 0; i < markers.size(); ++i)
+        captions[i] = renderCaption (scene, markers[i], size);
+
+    // Where no glow reaches, the three in one.
+    above = over.createCopy();
+    const juce::Image::BitmapData pixels (above, juce::Image::BitmapData::readWrite);
+    const PixelSpans::Target target (pixels, {});
+    const juce::Rectangle<int> whole (0, 0, size.x, size.y);
+
+    for (const auto& caption : captions)
+        blendLayer (caption.image, caption.origin, target, whole);
+
+    blendLayer (vignette, {}, target, whole);
+}
+
+//==============================================================================
+bool AnalyserCompositor::rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const
+{
+    // As juce::Graphics::fillPath: nothing at all when the path lies wholly outside the clip.
+    if (bounds.isEmpty() || ! path.getBoundsTransformed (layerTransform).getSmallestIntegerContainer().intersects (bounds))
+        return false;
+
+    table.setPath (bounds, path, layerTransform);
+    return true;
+}
+
+juce::Path AnalyserCompositor::outline (const juce::Path& path, float thickness) const
+{
+    // As juce::Graphics::strokePath: the outline in the caller's units, as finely as the device needs.
+    juce::Path result;
+    juce::PathStrokeType (thickness).createStrokedPath (result, path, {}, strokeAccuracy);
+    return result;
+}
+
+juce::ColourGradient AnalyserCompositor::verticalGradient (juce::Colour top, juce::Colour bottom, const AnalyserScene& scene) const
+{
+    return juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, scene.h(), false);
+}
+
+void AnalyserCompositor::fill (const PixelSpans::Target& target, const CoverageTable& table, juce::PixelARGB colour)
+{
+    PixelSpans::SolidFiller filler (target, colour);
+    table.iterate (filler);
+}
+
+void AnalyserCompositor::fill (const PixelSpans::Target& target, const CoverageTable& table, const juce::ColourGradient& gradient) const
+{
+    const PixelSpans::RowGradient rows (gradient, layerTransform);
+    jassert (rows.isVertical());
+    PixelSpans::GradientFiller filler (target, rows);
+    table.iterate (filler);
+}
+
+void AnalyserCompositor::clipToColumn (const juce::Rectangle<int>& column)
+{
+    // As juce::Graphics::reduceClipRegion with a whole-unit rectangle under the current transform.
+    clip = area;
+    clip.clipToRectangle (column.transformedBy (layerTransform));
+}
+
+void AnalyserCompositor::blendLayer (const juce::Image& layer, juce::Point<int> origin, const PixelSpans::Target& target,
+                                     juce::Rectangle<int> region)
+{
+    if (! layer.isValid())
+        return;
+
+    const auto part = juce::Rectangle<int> (origin.x, origin.y, layer.getWidth(), layer.getHeight()).getIntersection (region);
+    if (part.isEmpty())
+        return;
+
+    const juce::Image::BitmapData source (layer, juce::Image::BitmapData::readOnly);
+
+    for (int y = part.getY(); y < part.getBottom(); ++y)
+    {
+        const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y - origin.y)) + (part.getX() - origin.x);
+        PixelSpans::blendRow (target.row (y) + part.getX(), src, part.getWidth());
+    }
+}
+
+//==============================================================================
+void AnalyserCompositor::compose (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
+                                  const std::vector<juce::Point<float>>& vertices)
+{
+    {
+        const juce::Image::BitmapData source (under, juce::Image::BitmapData::readOnly);
+
+        for (int y = region.getY(); y < region.getBottom(); ++y)
+        {
+            const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)) + region.getX();
+            auto* dst = target.row (y) + region.getX();
+
+            if (opaque)
+                std::memcpy (dst, src, sizeof (juce::PixelARGB) * static_cast<size_t> (region.getWidth()));
+            else
+                PixelSpans::blendRow (dst, src, region.getWidth());
+        }
+    }
+
+    area = panel;
+    area.clipToRectangle (region);
+
+    if (area.isEmpty())
+        return;
+
+    if (! vertices.empty())
+        paintCurve (target, scene, vertices);
+
+    paintUpperLayers (target, region, scene);
+}
+
+void AnalyserCompositor::paintCurve (const PixelSpans::Target& target, const AnalyserScene& scene,
+                                     const std::vector<juce::Point<float>>& vertices)
+{
+    const auto curve = AnalyserPainting::curvePaths (vertices, scene.w(), scene.h());
+    const auto bounds = area.getBounds();
+    const bool haveFill = rasterise (curveFill, bounds, curve.fill);
+
+    // Part 4.1, steps 7 and 8.
+    if (haveFill)
+    {
+        shape = curveFill;
+        shape.clipToTable (area);
+        fill (target, shape, verticalGradient (juce::Colour (0x77a8b4cc), juce::Colour (0x05a8b4cc), scene));
+    }
+
+    for (const auto& [thickness, colour] : { std::pair { 4.0f, 0x2eb4c2dau }, std::pair { 1.6f, 0xd4cdd8e8u } })
+    {
+        if (rasterise (shape, bounds, outline (curve.stroke, thickness)))
+        {
+            shape.clipToTable (area);
+            fill (target, shape, juce::Colour (colour).getPixelARGB());
+        }
+    }
+
+    // Part 4.3, Algorithm 1: the curve's own fill coverage, within the band's column.
+    for (const auto& band : scene.bands)
+    {
+        if (! band.on)
+            continue;
+
+        const auto column = bandColumn (scene, band);
+        clipToColumn (column);
+
+        if (clip.isEmpty())
+            continue;
+
+        const auto c = band.colour;
+
+        if (haveFill)
+        {
+            shape = curveFill;
+            shape.clipToTable (clip);
+            fill (target, shape, verticalGradient (c.withAlpha ((juce::uint8) 0x4C), c.withAlpha ((juce::uint8) 0x08), scene));
+        }
+
+        const auto [first, last] = verticesReaching (vertices, (float) column.getX(), (float) column.getRight(),
+                                                     reachBeyondColumn (1.5f));
+        const auto part = partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f);
+
+        if (rasterise (shape, clip.getBounds(), outline (part.stroke, 1.5f)))
+        {
+            shape.clipToTable (clip);
+            fill (target, shape, c.withAlpha ((juce::uint8) 0x8C).getPixelARGB());
+        }
+    }
+
+    for (const auto& band : scene.bands)
+        paintShiftEchoes (target, scene, vertices, band);
+}
+
+void AnalyserCompositor::paintShiftEchoes (const PixelSpans::Target& target, const AnalyserScene& scene,
+                                           const std::vector<juce::Point<float>>& vertices, const BandView& band)
+{
+    // Part 4.3, Algorithm 2.
+    if (! band.on || std::abs (band.shift) < 0.02f)
+        return;
+
+    const auto c = band.colour;
+    const float xLo = scene.freqToX (band.lo);
+    const float xHi = scene.freqToX (band.hi);
+    const float dx = juce::jlimit (-2.0f, 2.0f, band.shift) * 60.0f;
+    const int width = static_cast<int> (std::ceil (xHi - xLo));
+
+    // The part of the curve that any of the three copies brings into its column, unmoved. The
+    // coverage is built over the whole panel, so that nothing is cut off before it is moved.
+    float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    for (const auto& layer : kEchoLayers)
+    {
+        const float offset = layer.share * dx;
+        const float columnLeft = std::floor (xLo + offset);
+        left = std::min (left, columnLeft - offset);
+        right = std::max (right, columnLeft + static_cast<float> (width) - offset);
+    }
+
+    const auto [first, last] = verticesReaching (vertices, left, right, reachBeyondColumn (1.2f));
+    const auto part = partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f);
+    const auto bounds = panel.getBounds();
+    const bool haveFill = rasterise (echoFill, bounds, part.fill);
+    const bool haveStroke = rasterise (echoStroke, bounds, outline (part.stroke, 1.2f));
+    const float pixelsPerUnit = layerTransform.mat00;
+
+    for (const auto& layer : kEchoLayers)
+    {
+        const float offset = layer.share * dx;
+        clipToColumn ({ static_cast<int> (std::floor (xLo + offset)), 0, width, scene.height });
+
+        if (clip.isEmpty())
+            continue;
+
+        if (haveFill)
+        {
+            shape = echoFill;
+            shape.translate (offset * pixelsPerUnit, 0);
+            shape.clipToTable (clip);
+            fill (target, shape, verticalGradient (c.withAlpha (layer.fillAlpha), c.withAlpha ((juce::uint8) 0x05), scene));
+        }
+
+        if (haveStroke)
+        {
+            shape = echoStroke;
+            shape.translate (offset * pixelsPerUnit, 0);
+            shape.clipToTable (clip);
+            fill (target, shape, c.withAlpha (layer.strokeAlpha).getPixelARGB());
+        }
+    }
+}
+
+//==============================================================================
+void AnalyserCompositor::paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene)
+{
+    // Columns that no glow reaches take the upper layers all at once; the others one by one, with
+    // each edge's glow and caption in Part 4.3's order between them.
+    int x = region.getX();
+    const auto markers = scene.edgeMarkers();
+    findGlowZones (scene, markers);
+
+    for (const auto& zone : glowZones)
+    {
+        const auto inside = zone.getIntersectionWith ({ region.getX(), region.getRight() });
+        if (inside.isEmpty())
+            continue;
+
+        if (inside.getStart() > x)
+            blendLayer (above, {}, target, region.withLeft (x).withRight (inside.getStart()));
+
+        const auto columns = region.withLeft (inside.getStart()).withRight (inside.getEnd());
+        blendLayer (over, {}, target, columns);
+
+        for (size_t i = 0; i < markers.size(); ++i)
+        {
+            paintGlow (target, columns, scene, markers[i]);
+            blendLayer (captions[i].image, captions[i].origin, target, columns);
+        }
+
+        blendLayer (vignette, {}, target, columns);
+        x = inside.getEnd();
+    }
+
+    if (x < region.getRight())
+        blendLayer (above, {}, target, region.withLeft (x));
+}
+
+void AnalyserCompositor::findGlowZones (const AnalyserScene& scene, const std::array<EdgeMarkerView, 4>& markers)
+{
+    // The columns each glow reaches now, widened by a pixel, merged where they meet.
+    glowZones.clear();
+
+    for (const auto& marker : markers)
+    {
+        const float x = scene.freqToX (marker.hz);
+        const float half = 16.0f * std::sqrt (AnalyserPainting::glowIntensity (scene.glowPhase, marker.level)) + 1.0f;
+        const auto reach = juce::Rectangle<float> (x - half, 0.0f, 2.0f * half, 1.0f).transformedBy (layerTransform);
+        const auto zone = juce::Range<int> (static_cast<int> (std::floor (reach.getX())) - 1,
+                                            static_cast<int> (std::ceil (reach.getRight())) + 1)
+                              .getIntersectionWith ({ 0, under.getWidth() });
+        if (! zone.isEmpty())
+            glowZones.push_back (zone);
+    }
+
+    std::sort (glowZones.begin(), glowZones.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+
+    for (size_t i = 1; i < glowZones.size();)
+    {
+        if (glowZones[i].getStart() <= glowZones[i - 1].getEnd())
+        {
+            glowZones[i - 1] = glowZones[i - 1].getUnionWith (glowZones[i]);
+            glowZones.erase (glowZones.begin() + static_cast<std::ptrdiff_t> (i));
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
+void AnalyserCompositor::paintGlow (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
+                                    const EdgeMarkerView& marker)
+{
+    const float x = scene.freqToX (marker.hz);
+    const juce::Line<float> line (x, 0.0f, x, scene.h());
+    const auto bounds = area.getBounds();
+
+    // The clip within this region's columns and rows.
+    clip = area;
+    clip.clipToRectangle (region);
+    if (clip.isEmpty())
+        return;
+
+    const auto rows = juce::Range<int> (region.getY(), region.getBottom());
+    const auto repeated = straightRows.getIntersectionWith (rows);
+
+    AnalyserPainting::forEachGlowPass (marker.colour, AnalyserPainting::glowIntensity (scene.glowPhase, marker.level),
+                                       [&] (juce::Colour c, float thickness)
+    {
+        juce::Path pass;
+        pass.addLineSegment (line, thickness);
+        const auto colour = c.getPixelARGB();
+
+        // Rows near the rounded corners, and the path's own first and last rows, one by one.
+        for (const auto& part : { juce::Range<int> (rows.getStart(), repeated.isEmpty() ? rows.getEnd() : repeated.getStart()),
+                                  juce::Range<int> (repeated.isEmpty() ? rows.getEnd() : repeated.getEnd(), rows.getEnd()) })
+        {
+            if (part.isEmpty())
+                continue;
+
+            if (rasterise (shape, bounds.withTop (part.getStart()).withBottom (part.getEnd()), pass))
+            {
+                shape.clipToTable (clip);
+                fill (target, shape, colour);
+            }
+        }
+
+        if (repeated.isEmpty())
+            return;
+
+        // The rows between them are all alike: one is rasterised, the others repeat its calls.
+        const int model = repeated.getStart() + repeated.getLength() / 2;
+        if (! rasterise (shape, bounds.withTop (model).withHeight (1), pass))
+            return;
+
+        shape.clipToTable (clip);
+        rowCalls.clear();
+        RowRecorder recorder { rowCalls };
+        shape.iterate (recorder);
+
+        PixelSpans::SolidFiller filler (target, colour);
+        for (int y = repeated.getStart(); y < repeated.getEnd(); ++y)
+        {
+            filler.setEdgeTableYPos (y);
+
+            for (const auto& call : rowCalls)
+            {
+                switch (call[0])
+                {
+                    case 0:  filler.handleEdgeTablePixel (call[1], call[3]); break;
+                    case 1:  filler.handleEdgeTablePixelFull (call[1]); break;
+                    case 2:  filler.handleEdgeTableLine (call[1], call[2], call[3]); break;
+                    default: filler.handleEdgeTableLineFull (call[1], call[2]); break;
+                }
+            }
+        }
+    });
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "gui/AnalyserPainting.h"
+#include "gui/CoverageTable.h"
+#include "gui/DeviceSurface.h"
+#include "gui/PixelSpans.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+/**
+    Paints the analyser cheaply: the picture of AnalyserPainting::paintAll, to within a level or two
+    where cached layers are blended, at a fraction of the cost.
+
+    Everything that changes only with the size, the band settings or the solo state is drawn once,
+    by AnalyserPainting's own steps, into layers on the device's own pixel grid: the panel with
+    what lies behind it and the level grid underneath; the solo dimming, low-frequency fade,
+    frequency grid and band strips above the curve; the edge captions; the vignette on top; and,
+    for the columns that no edge glow reaches, all the upper layers blended into one. Each repaint
+    copies the bottom layer into the window, draws what moves there directly (the curve with its
+    band highlights and echoes, the breathing edge glows) with JUCE's coverage and pixel arithmetic
+    reproduced exactly, and blends the upper layers over it.
+
+    Work that would repeat is done once: a band highlight fills with the curve's own coverage, the
+    three echoes of a band are one coverage moved sideways (a 1/256 pixel rounding apart from
+    rasterising each), each is rasterised from the part of the curve that reaches its column, and a
+    glow pass, the same in every row between the panel's rounded corners, is rasterised for one of
+    those rows and repeated.
+
+    It serves contexts of JUCE's software renderer with an unrotated, uniformly scaled transform;
+    paint() answers false for any other, and the caller paints with AnalyserPainting instead.
+*/
+class AnalyserCompositor
+{
+public:
+    /** Paints what lies behind the display, in its own units (the editor's background). */
+    using Backdrop = std::function<void (juce::Graphics&)>;
+
+    /** Paints the scene. With a backdrop the picture covers its whole area opaquely; without one
+        it is blended over what is there. backdropRevision must change whenever the backdrop's
+        picture does. */
+    bool paint (juce::Graphics& g, const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+                float renderScale, const Backdrop& backdrop, int backdropRevision);
+
+    /** Forgets every cached layer. */
+    void reset();
+
+private:
+    struct BandKey
+    {
+        float lo, hi;
+        bool on, solo;
+        juce::uint32 colour;
+        bool operator== (const BandKey&) const noexcept;
+    };
+
+    /** What the layers underneath and the vignette depend on: the display's size and pixel grid
+        and what lies behind it. */
+    struct GeometryKey
+    {
+        int width = -1, height = -1, frameWidth = -1, frameHeight = -1;
+        juce::AffineTransform transform;
+        bool onlyTranslated = false;
+        float renderScale = 0.0f;
+        bool hasBackdrop = false;
+        int backdropRevision = 0;
+        bool matches (const GeometryKey&) const noexcept;
+    };
+
+    /** What the layers above the curve depend on besides the geometry: the bands and the mode. */
+    struct OverlayKey
+    {
+        bool hiRes = false;
+        bool curveDrawn = false;
+        std::array<BandKey, 2> bands {};
+        bool operator== (const OverlayKey&) const noexcept;
+    };
+
+    struct Sprite
+    {
+        juce::Image image;
+        juce::Point<int> origin;
+    };
+
+    GeometryKey geometryKey;
+    OverlayKey overlayKey;
+    juce::AffineTransform layerTransform; // display units to layer pixels
+    float strokeAccuracy = 1.0f;
+    bool opaque = false;
+
+    juce::Image under, over, vignette, above;
+    std::array<Sprite, 4> captions;
+    std::vector<juce::Range<int>> glowZones; // layer columns that the edge glows reach now
+    juce::Range<int> straightRows;           // layer rows between the panel's rounded corners
+
+    CoverageTable panel, area, clip, shape, curveFill, echoFill, echoStroke;
+    std::vector<std::array<int, 4>> rowCalls; // one row's renderer calls: kind, x, width, level
+
+    void renderGeometryLayers (const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+                               float renderScale, const Backdrop& backdrop, juce::Point<int> size);
+    void renderOverlayLayers (const AnalyserScene& scene, bool curveDrawn, juce::Point<int> size);
+    juce::Image renderLayer (const AnalyserScene& scene, juce::Point<int> size,
+                             const std::function<void (juce::Graphics&)>& steps) const;
+    Sprite renderCaption (const AnalyserScene& scene, const EdgeMarkerView& marker, juce::Point<int> size) const;
+
+    void compose (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
+                  const std::vector<juce::Point<float>>& vertices);
+    void paintCurve (const PixelSpans::Target& target, const AnalyserScene& scene,
+                     const std::vector<juce::Point<float>>& vertices);
+    void paintShiftEchoes (const PixelSpans::Target& target, const AnalyserScene& scene,
+                           const std::vector<juce::Point<float>>& vertices, const BandView& band);
+    void paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene);
+    void findGlowZones (const AnalyserScene& scene, const std::array<EdgeMarkerView, 4>& markers);
+    void paintGlow (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
+                    const EdgeMarkerView& marker);
+
+    bool rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const;
+    void clipToColumn (const juce::Rectangle<int>& column);
+    juce::Path outline (const juce::Path& path, float thickness) const;
+    juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, const AnalyserScene& scene) const;
+
+    static void fill (const PixelSpans::Target& target, const CoverageTable& table, juce::PixelARGB colour);
+    void fill (const PixelSpans::Target& target, const CoverageTable& table, const juce::ColourGradient& gradient) const;
+    static void blendLayer (const juce::Image& layer, juce::Point<int> origin, const PixelSpans::Target& target,
+                            juce::Rectangle<int> region);
+};

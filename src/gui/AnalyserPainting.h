@@ -1,0 +1,76 @@
+#pragma once
+
+#include "gui/AnalyserScene.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+/**
+    The analyser's picture, step by step as Parts 4.1 and 4.3 compose it, drawn with juce::Graphics.
+    paintAll runs the whole sequence; the steps are also called one by one to render the layers that
+    AnalyserCompositor caches, so that both draw with the same code.
+*/
+namespace AnalyserPainting
+{
+/** The rounded panel, rendered once per pixel size (Part 4.1, Algorithm 3). */
+class PanelBackground
+{
+public:
+    /** Draws the panel stretched over (0, 0, width, height), rendering it first when the pixel size
+        (the size times renderScale, at least 1) is not the cached one. */
+    void draw (juce::Graphics& g, int width, int height, float renderScale);
+
+    const juce::Image& image() const noexcept { return cache; }
+
+private:
+    juce::Image cache;
+};
+
+/** The curve's vertices: one per drawn bin, in the display's units, left to right. */
+std::vector<juce::Point<float>> curveVertices (const AnalyserScene& scene);
+
+struct CurvePaths
+{
+    juce::Path fill, stroke;
+};
+
+/** The spectrum's fill (closed down to the bottom edge) and its stroke through the vertices. */
+CurvePaths curvePaths (const std::vector<juce::Point<float>>& vertices, float width, float height);
+
+/** The rounded clip that every later step stays inside. */
+juce::Path panelClip (const AnalyserScene& scene);
+
+void paintLevelGrid (juce::Graphics& g, const AnalyserScene& scene);
+void paintCurve (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths& curve);
+void paintBandHighlight (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths& curve, const BandView& band);
+void paintShiftEchoes (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths& curve, const BandView& band);
+void paintSoloDimming (juce::Graphics& g, const AnalyserScene& scene);
+void paintSoloLabel (juce::Graphics& g, const AnalyserScene& scene, const BandView& band);
+void paintLowFrequencyFade (juce::Graphics& g, const AnalyserScene& scene);
+void paintFrequencyGrid (juce::Graphics& g, const AnalyserScene& scene);
+void paintBandStrip (juce::Graphics& g, const AnalyserScene& scene, const BandView& band);
+void paintEdgeGlow (juce::Graphics& g, const AnalyserScene& scene, const EdgeMarkerView& marker);
+void paintEdgeCaption (juce::Graphics& g, const AnalyserScene& scene, const EdgeMarkerView& marker);
+void paintVignette (juce::Graphics& g, const AnalyserScene& scene);
+
+/** Steps 10 to 13 before the edge markers: solo dimming and captions (only over a drawn curve),
+    the low-frequency fade, the frequency grid with its labels and both band strips. */
+void paintOverlays (juce::Graphics& g, const AnalyserScene& scene, bool curveDrawn);
+
+/** The glow passes of one marker: six vertical lines, widest and faintest first. */
+struct GlowPass
+{
+    float thickness, alpha;
+};
+
+/** How brightly a marker glows: breathing with the glow phase, brightened by band activity. */
+float glowIntensity (float glowPhase, float level) noexcept;
+
+/** The colour and thickness of each of a marker's six passes at the given intensity. */
+void forEachGlowPass (juce::Colour colour, float intensity, const std::function<void (juce::Colour, float)>& pass);
+
+/** The whole picture, Part 4.1's sequence from the panel to the vignette. */
+void paintAll (juce::Graphics& g, const AnalyserScene& scene, PanelBackground& background, float renderScale);
+} // namespace AnalyserPainting

@@ -1,0 +1,146 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+/**
+    The coverage of a shape on a pixel grid, row by row: juce::EdgeTable's algorithm and data,
+    computed the same way to the last bit, so that a shape filled through it gives exactly the
+    pixels that juce::Graphics gives. It differs in what costs time: the table keeps its memory
+    from one use to the next, and each row's edge points are put in order by merging the ordered
+    runs in which a path delivers them instead of by a general sort. The analyser's curve strokes
+    are the case this is for: hundreds of crossings per row, arriving in a few long runs.
+
+    Rows hold, as in juce::EdgeTable, the number of points followed by pairs (x, level): x in
+    1/256 pixel, level 0 ... 255 from that x to the next point.
+*/
+class CoverageTable
+{
+public:
+    CoverageTable() = default;
+    CoverageTable (const CoverageTable& other) { *this = other; }
+
+    /** Copies the other table's rows; only the points in use are copied, and this table's memory
+        is kept when it is large enough. */
+    CoverageTable& operator= (const CoverageTable& other);
+
+    /** The path, transformed, within the given device rectangle; as
+        juce::EdgeTable (area, path, transform). */
+    void setPath (juce::Rectangle<int> area, const juce::Path& path, const juce::AffineTransform& transform);
+
+    /** A whole-pixel rectangle, as juce::EdgeTable (rectangle). */
+    void setRectangle (juce::Rectangle<int> rectangle);
+
+    void clipToRectangle (juce::Rectangle<int> r);
+    void excludeRectangle (juce::Rectangle<int> r);
+    void clipToTable (const CoverageTable& other);
+
+    /** Moves the table by whole and fractional pixels, as juce::EdgeTable::translate. */
+    void translate (float dx, int dy) noexcept;
+
+    bool isEmpty() noexcept;
+    juce::Rectangle<int> getBounds() const noexcept { return bounds; }
+
+    /** Calls the renderer for every row, run and pixel the table covers, exactly as
+        juce::EdgeTable::iterate does. */
+    template <class Callback>
+    void iterate (Callback& callback) const noexcept
+    {
+        const int* lineStart = table.data();
+
+        for (int y = 0; y < bounds.getHeight(); ++y)
+        {
+            const int* line = lineStart;
+            lineStart += lineStride;
+            int numPoints = line[0];
+
+            if (--numPoints > 0)
+            {
+                int x = *++line;
+                int levelAccumulator = 0;
+
+                callback.setEdgeTableYPos (bounds.getY() + y);
+
+                while (--numPoints >= 0)
+                {
+                    const int level = *++line;
+                    const int endX = *++line;
+                    const int endOfRun = endX / scale;
+
+                    if (endOfRun == x / scale)
+                    {
+                        levelAccumulator += (endX - x) * level;
+                    }
+                    else
+                    {
+                        levelAccumulator += (0x100 - (x & 0xff)) * level;
+                        levelAccumulator /= scale;
+                        x /= scale;
+
+                        if (levelAccumulator > 0)
+                        {
+                            if (levelAccumulator >= 255)
+                                callback.handleEdgeTablePixelFull (x);
+                            else
+                                callback.handleEdgeTablePixel (x, levelAccumulator);
+                        }
+
+                        if (level > 0)
+                        {
+                            const int numPix = endOfRun - ++x;
+
+                            if (numPix > 0)
+                                callback.handleEdgeTableLine (x, numPix, level);
+                        }
+
+                        levelAccumulator = (endX & 0xff) * level;
+                    }
+
+                    x = endX;
+                }
+
+                levelAccumulator /= scale;
+
+                if (levelAccumulator > 0)
+                {
+                    x /= scale;
+
+                    if (levelAccumulator >= 255)
+                        callback.handleEdgeTablePixelFull (x);
+                    else
+                        callback.handleEdgeTablePixel (x, levelAccumulator);
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr int scale = 256;
+
+    struct LineItem
+    {
+        int x, level;
+    };
+
+    struct Segment
+    {
+        float x1, y1, x2, y2;
+    };
+
+    std::vector<int> table;
+    std::vector<Segment> segments;
+    std::vector<LineItem> scratch;
+    juce::Rectangle<int> bounds;
+    int maxEdgesPerLine = 0, lineStride = 1;
+    bool needToCheckEmptiness = true;
+
+    void allocate (int edgesPerLine, int height);
+    int* line (int y) noexcept { return table.data() + lineStride * y; }
+    void addEdgePoint (int x, int y, int winding);
+    void remapTableForNumEdges (int newNumEdgesPerLine);
+    void intersectWithLine (int y, const int* otherLine);
+    void clipLineToRange (int* line, int x1, int x2) noexcept;
+    void sanitiseLevels (bool useNonZeroWinding) noexcept;
+    void sortLine (LineItem* items, int count);
+};

@@ -1,0 +1,48 @@
+#include "gui/DeviceSurface.h"
+
+namespace
+{
+using SavedState = juce::RenderingHelpers::SoftwareRendererSavedState;
+using Context = juce::RenderingHelpers::StackBasedLowLevelGraphicsContext<SavedState>;
+using RectangleListRegion = juce::RenderingHelpers::ClipRegions<SavedState>::RectangleListRegion;
+
+/** Names the renderer's protected state stack as a member pointer; never instantiated. */
+struct StackAccess : Context
+{
+    static auto stackMember() noexcept { return &StackAccess::stack; }
+};
+} // namespace
+
+std::optional<DeviceSurface> DeviceSurface::of (juce::Graphics& g)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    if (renderer == nullptr)
+        return std::nullopt;
+
+    const Context& context = *renderer;
+    const auto& state = *(context.*StackAccess::stackMember());
+
+    if (state.transform.isRotated || ! state.image.isValid() || state.image.getFormat() != juce::Image::ARGB
+        || state.fillType.getOpacity() < 1.0f)
+        return std::nullopt;
+
+    DeviceSurface surface;
+    surface.image = state.image;
+    surface.onlyTranslated = state.transform.isOnlyTranslated;
+    surface.transform = state.transform.getTransform();
+
+    const auto& t = surface.transform;
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || t.mat00 <= 0.0f || t.mat00 != t.mat11)
+        return std::nullopt;
+
+    if (state.clip != nullptr)
+    {
+        auto* rectangles = dynamic_cast<const RectangleListRegion*> (state.clip.get());
+        if (rectangles == nullptr)
+            return std::nullopt;
+
+        surface.clip = rectangles->clip;
+    }
+
+    return surface;
+}
