@@ -1,5 +1,6 @@
 #include "gui/PluginEditor.h"
 
+#include "core/Parameters.h"
 #include "gui/BandColours.h"
 #include "gui/Theme.h"
 
@@ -193,12 +194,14 @@ void NUVEL37AudioProcessorEditor::moveContentIntoCanvas()
         zoomCanvas.addChildComponent (child);
 }
 
-// A stored text such as "nan" parses to NaN, which clamping would pass straight through into the
-// window size; it counts as unreadable, like any other text that is not a number.
+// A stored scale is outside text: it is read under the same rule as stored parameter values, so
+// "nan", "inf" or an exponent too long for JUCE's reader count as unreadable, like any other text
+// that is not a number, and never reach the window size.
 float NUVEL37AudioProcessorEditor::readStoredScale() const
 {
-    const auto stored = (float) (double) processorRef.apvts.state.getProperty (kUiScaleProperty, 1.0);
-    return std::isnan (stored) ? kMinScale : juce::jlimit (kMinScale, kMaxScale, stored);
+    const auto& stored = processorRef.apvts.state.getProperty (kUiScaleProperty, 1.0);
+    const auto scale = stored.isString() ? readFiniteNumber (stored.toString()) : finiteOrZero ((float) (double) stored);
+    return juce::jlimit (kMinScale, kMaxScale, scale);
 }
 
 void NUVEL37AudioProcessorEditor::setUpScaling()

@@ -34,7 +34,7 @@ TEST_F (Scaling, OpensAtTheStoredScaleClampedToItsRange)
         { "1.25", 1.25, 850, 550, 1.25 },   { "1.5", 1.5, 1020, 660, 1.5 },    { "2.0", 2.0, 1020, 660, 1.5 },
         { "0.5", 0.5, 680, 440, 1.0 },      { "absent", juce::var(), 680, 440, 1.0 },
         { "not a number", "wide", 680, 440, 1.0 },  { "nan", "nan", 680, 440, 1.0 },
-        { "infinite", "inf", 1020, 660, 1.5 },
+        { "infinite", "inf", 680, 440, 1.0 },       { "overlong exponent", "1e4294967297", 680, 440, 1.0 },
     };
 
     for (const auto& c : cases)
