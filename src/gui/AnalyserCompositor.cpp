@@ -139,7 +139,7 @@ void AnalyserCompositor::reset()
 }
 
 //==============================================================================
-bool AnalyserCompositor::paint (juce::Graphics& g, const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+bool AnalyserCompositor::paint (juce::Graphics& g, const AnalyserScene& scene, PanelBackground& background,
                                 float renderScale, const Backdrop& backdrop, int backdropRevision)
 {
     auto surface = DeviceSurface::of (g);
@@ -246,7 +246,7 @@ AnalyserCompositor::Sprite AnalyserCompositor::renderCaption (const AnalyserScen
     return sprite;
 }
 
-void AnalyserCompositor::renderGeometryLayers (const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+void AnalyserCompositor::renderGeometryLayers (const AnalyserScene& scene, PanelBackground& background,
                                                float renderScale, const Backdrop& backdrop, juce::Point<int> size)
 {
     // Underneath: what lies behind the display, the panel and the level grid (Part 4.1, steps 1-3).

@@ -40,7 +40,7 @@ public:
     /** Paints the scene. With a backdrop the picture covers its whole area opaquely; without one
         it is blended over what is there. backdropRevision must change whenever the backdrop's
         picture does. */
-    bool paint (juce::Graphics& g, const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+    bool paint (juce::Graphics& g, const AnalyserScene& scene, PanelBackground& background,
                 float renderScale, const Backdrop& backdrop, int backdropRevision);
 
     /** Forgets every cached layer. */
@@ -97,7 +97,7 @@ private:
     CoverageTable panel, area, clip, shape, curveFill, echoFill, echoStroke;
     std::vector<std::array<int, 4>> rowCalls; // one row's renderer calls: kind, x, width, level
 
-    void renderGeometryLayers (const AnalyserScene& scene, AnalyserPainting::PanelBackground& background,
+    void renderGeometryLayers (const AnalyserScene& scene, PanelBackground& background,
                                float renderScale, const Backdrop& backdrop, juce::Point<int> size);
     void renderOverlayLayers (const AnalyserScene& scene, bool curveDrawn, juce::Point<int> size);
     juce::Image renderLayer (const AnalyserScene& scene, juce::Point<int> size,

@@ -5,21 +5,6 @@
 
 #include <cmath>
 
-ParameterValue::ParameterValue (juce::AudioProcessorValueTreeState& state, const char* parameterId)
-    : identifier (parameterId),
-      param (state.getParameter (parameterId)),
-      raw (state.getRawParameterValue (parameterId)),
-      fallback (param != nullptr ? param->convertFrom0to1 (param->getDefaultValue()) : 0.0f)
-{
-    jassert (param != nullptr && raw != nullptr);
-}
-
-float ParameterValue::get() const noexcept
-{
-    const float value = raw->load (std::memory_order_relaxed);
-    return std::isfinite (value) ? value : fallback;
-}
-
 //==============================================================================
 BandControls::BandControls (NUVEL37AudioProcessor& p)
     : edges { { { { p.apvts, ParamIds::lowFreq }, 0 },

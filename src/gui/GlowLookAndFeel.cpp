@@ -62,7 +62,7 @@ juce::Colour matteTextColour (const juce::Button& button, bool highlighted)
 {
     if (button.getToggleState())
     {
-        if (flag (button, "matteFill"))
+        if (flag (button, GlowStyle::matteFill))
             return Theme::well;
         return highlighted ? Theme::accentBright : Theme::accent;
     }
@@ -116,9 +116,9 @@ bool GlowLookAndFeel::isArcVisible (juce::Range<float> angles) noexcept
 void GlowLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&,
                                             bool highlighted, bool down)
 {
-    if (flag (button, "matte"))
+    if (flag (button, GlowStyle::matte))
         drawMatteBackground (g, button, highlighted, down);
-    else if (flag (button, "chipFill"))
+    else if (flag (button, GlowStyle::chipFill))
         drawChipFillBackground (g, button, highlighted);
     else
         drawChipBackground (g, button, highlighted);
@@ -126,10 +126,10 @@ void GlowLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& but
 
 void GlowLookAndFeel::drawMatteBackground (juce::Graphics& g, juce::Button& button, bool highlighted, bool down)
 {
-    const int glowPad = button.getProperties().getWithDefault ("glowPad", 0);
+    const int glowPad = button.getProperties().getWithDefault (GlowStyle::glowPad, 0);
     const auto body = matteBody (button.getLocalBounds().toFloat(), glowPad);
 
-    if (button.getToggleState() && flag (button, "matteFill"))
+    if (button.getToggleState() && flag (button, GlowStyle::matteFill))
     {
         const auto fill = matteFillColour (highlighted, down);
         fillGlow (g, body, kMatteCorner, fill, kMatteGlow);
@@ -143,7 +143,7 @@ void GlowLookAndFeel::drawMatteBackground (juce::Graphics& g, juce::Button& butt
     g.setColour (Theme::accent.withAlpha ((juce::uint8) (down || highlighted ? 76 : 41)));
     g.drawRoundedRectangle (body, kMatteCorner, 1.0f);
 
-    if (flag (button, "lamp"))
+    if (flag (button, GlowStyle::lamp))
         drawLamp (g, button, body.getCentreY());
 }
 
@@ -214,13 +214,13 @@ juce::Font GlowLookAndFeel::getTextButtonFont (juce::TextButton&, int)
 
 void GlowLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
 {
-    if (! flag (button, "matte"))
+    if (! flag (button, GlowStyle::matte))
     {
         LookAndFeel_V4::drawButtonText (g, button, highlighted, down);
         return;
     }
 
-    const auto inset = flag (button, "lamp") ? kLampTextInset : 0.0f;
+    const auto inset = flag (button, GlowStyle::lamp) ? kLampTextInset : 0.0f;
     const auto width = juce::jmax (0.0f, (float) button.getWidth() - inset);
 
     g.setColour (matteTextColour (button, highlighted));

@@ -3,15 +3,23 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
+    The style hints a button carries in its component properties, by which GlowLookAndFeel draws it:
+    the editor sets them (Part 5.1 says which button carries which), the look-and-feel reads them
+    (Part 3.2 says what each draws). Both use these names.
+*/
+namespace GlowStyle
+{
+inline constexpr const char* matte = "matte";         // bool: rounded rectangle instead of a pill
+inline constexpr const char* glowPad = "glowPad";     // int, matte only: room left around the body for the glow
+inline constexpr const char* matteFill = "matteFill"; // bool, matte only: accent-filled body, glowing while on
+inline constexpr const char* lamp = "lamp";           // bool, matte only: an indicator lamp at the left, text moved right
+inline constexpr const char* chipFill = "chipFill";   // bool, pill only: an inset pill in the on colour, glowing while on
+} // namespace GlowStyle
+
+/**
     The editor's own look for text buttons, rotary knobs, labels and the resize corner: dark rounded
     bodies, thin accent outlines and soft glows built from stacks of translucent rounded shapes.
-
-    A button's style comes from flags in its component properties, not from its class:
-      "matte" (bool)     rounded rectangle instead of a pill;
-      "glowPad" (int)    matte only: room left around the body for the glow;
-      "matteFill" (bool) matte only: the body is accent-filled and glows while the button is on;
-      "lamp" (bool)      matte only: an indicator lamp at the left, the text moved right to make room;
-      "chipFill" (bool)  pill only: an inset pill filled with the on colour and glowing while on.
+    A button's style comes from the GlowStyle hints in its component properties, not from its class.
 */
 class GlowLookAndFeel : public juce::LookAndFeel_V4
 {

@@ -100,12 +100,12 @@ NUVEL37AudioProcessorEditor::NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor&
     addAndMakeVisible (gainLabel);
 
     styleHeaderButton (bypassButton);
-    bypassButton.getProperties().set ("matteFill", true);
-    bypassButton.getProperties().set ("glowPad", 10);
+    bypassButton.getProperties().set (GlowStyle::matteFill, true);
+    bypassButton.getProperties().set (GlowStyle::glowPad, 10);
     addAndMakeVisible (bypassButton);
 
     styleHeaderButton (hiResButton);
-    hiResButton.getProperties().set ("lamp", true);
+    hiResButton.getProperties().set (GlowStyle::lamp, true);
     hiResButton.setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
     addAndMakeVisible (hiResButton);
 
@@ -161,7 +161,7 @@ void NUVEL37AudioProcessorEditor::styleBandButton (juce::TextButton& button, juc
 {
     button.setClickingTogglesState (true);
     button.setLookAndFeel (&glowLookAndFeel);
-    button.getProperties().set ("chipFill", true);
+    button.getProperties().set (GlowStyle::chipFill, true);
     button.setColour (juce::TextButton::buttonOnColourId, bandColour);
     button.setColour (juce::TextButton::textColourOffId, Theme::ink.withAlpha ((juce::uint8) 0x73));
     button.setColour (juce::TextButton::textColourOnId, Theme::well);
@@ -170,7 +170,7 @@ void NUVEL37AudioProcessorEditor::styleBandButton (juce::TextButton& button, juc
 void NUVEL37AudioProcessorEditor::styleHeaderButton (juce::TextButton& button)
 {
     button.setClickingTogglesState (true);
-    button.getProperties().set ("matte", true);
+    button.getProperties().set (GlowStyle::matte, true);
     button.setLookAndFeel (&glowLookAndFeel);
 }
 

@@ -5,15 +5,22 @@
 #include "gui/AnalyserPainting.h"
 #include "gui/AnalyserScene.h"
 #include "gui/BandControls.h"
+#include "gui/BandEditor.h"
+#include "gui/FeedSmoother.h"
 #include "gui/SpectrumScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <vector>
+/**
+    The analyser panel (Parts 4.1 to 4.3): a smoothed, tilted spectrum of the input with both formant
+    bands drawn over it. Band edges are dragged or typed here, and clicking a band auditions it.
 
-
-/** The analyser panel: a smoothed, tilted spectrum of the input with both formant bands drawn
-    over it. Band edges are dragged or typed here, and clicking a band auditions it. */
+    The component ties the parts together: its timer takes frames from the feed into the
+    FeedSmoother and repaints when a frame or what the bands show has changed; paint describes the
+    moment as an AnalyserScene for the AnalyserCompositor (or, on renderers it does not serve, the
+    plain AnalyserPainting sequence); the mouse goes to BandEditor, which changes the parameters
+    through the BandControls table; the entry field for typed frequencies is its child.
+*/
 class SpectrumDisplay : public juce::Component,
                         public juce::Timer
 {
@@ -44,11 +51,6 @@ public:
     /** Applies the typed frequency to the edge being edited and closes the entry field. */
     void commitFreqEdit();
 
-    // Read-only views of the display's state, for the editor's tools and the tests.
-    float smoothedLevel (int bin) const noexcept;
-    float currentGlowPhase() const noexcept { return glowPhase; }
-    const juce::Image& cachedBackground() const noexcept { return panelBackground.image(); }
-
     /** What the analyser shows now, as the painters take it. */
     AnalyserScene makeScene() const noexcept;
 
@@ -58,34 +60,25 @@ public:
 
     /** Tells the display that the backdrop's picture has changed; give a new number each time. */
     void setBackdropRevision (int revision) noexcept { backdropRevision = revision; }
+
+    // Read-only views of the display's state, for the editor's tools and the tests.
+    float smoothedLevel (int bin) const noexcept;
+    float currentGlowPhase() const noexcept { return smoother.glowPhase(); }
+    const juce::Image& cachedBackground() const noexcept { return panelBackground.image(); }
+
     /** The dragged edge as Part 4.2 numbers it: 1 lowFreq, 2 highFreq, 3 lowFreq2, 4 highFreq2; 0 none. */
-    int currentDragMode() const noexcept { return draggedEdge + 1; }
+    int currentDragMode() const noexcept { return editing.draggedEdge() + 1; }
     const char* currentEditingParamId() const noexcept;
     juce::TextEditor& frequencyEditor() noexcept { return freqEditor; }
 
-    /** Pixel density of the cached background; the editor writes its zoom factor here. */
+    /** Pixel density of the cached panel; the editor writes its zoom factor here. */
     float renderScale = 1.0f;
 
-private:
-    NUVEL37AudioProcessor& processor;
-    BandControls controls;
-    std::vector<float> smoothedDb;
-    float glowPhase = 0.0f;
-    AnalyserPainting::PanelBackground panelBackground;
-    AnalyserCompositor compositor;
-    AnalyserCompositor::Backdrop backdrop;
-    int backdropRevision = 0;
-    int draggedEdge = -1; // index into the edge table, or -1
-
-public:
     /** Edge parameter under the mouse or being dragged, or null. The editor reports it to the host. */
     const char* activeParamId = nullptr;
 
 private:
-    juce::TextEditor freqEditor;
-    int editedEdge = -1;  // the edge the entry field edits, or -1
-
-    /** What the bands showed at the last paint, to notice changes without audio. */
+    /** What the bands show, to notice a change without audio. */
     struct Overlays
     {
         std::array<BandView, 2> bands;
@@ -94,19 +87,24 @@ private:
         bool operator== (const Overlays&) const noexcept;
     };
 
+    NUVEL37AudioProcessor& processor;
+    BandControls controls;
+    BandEditor editing;
+    FeedSmoother smoother;
+    PanelBackground panelBackground;
+    AnalyserCompositor compositor;
+    AnalyserCompositor::Backdrop backdrop;
+    int backdropRevision = 0;
     Overlays shownOverlays;
-    Overlays readOverlays() const noexcept;
+    juce::TextEditor freqEditor;
+    int editedEdge = -1; // the edge the entry field edits, or -1
 
+    float width() const noexcept { return static_cast<float> (getWidth()); }
     float sampleRateOrDefault() const noexcept;
-    int hitEdge (float x) const noexcept;
-    bool isInsideBand (int band, float x) const noexcept;
-    void handleClick (float x);
-    void toggleSolo (std::atomic<bool>& flag) noexcept;
-    void finishDrag();
-    void openFreqEditor (int edgeIndex);
-    void cancelFreqEdit();
+    Overlays readOverlays() const noexcept;
     void configureFreqEditor();
-
+    void openFreqEditor (int edge);
+    void closeFreqEditor();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SpectrumDisplay)
 };

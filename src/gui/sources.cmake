@@ -8,8 +8,12 @@ set(NUVEL37_GUI_SOURCES
     src/gui/DeviceSurface.cpp
     src/gui/SpectrumScale.cpp
     src/gui/AnalyserScene.cpp
+    src/gui/PanelBackground.cpp
     src/gui/AnalyserPainting.cpp
     src/gui/AnalyserCompositor.cpp
+    src/gui/ParameterValue.cpp
     src/gui/BandControls.cpp
+    src/gui/BandEditor.cpp
+    src/gui/FeedSmoother.cpp
     src/gui/SpectrumDisplay.cpp
     src/gui/PluginEditor.cpp)

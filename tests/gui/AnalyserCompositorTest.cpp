@@ -93,7 +93,7 @@ juce::Image render (const Case& c, const AnalyserScene& scene, bool fast, juce::
     g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.dx, c.dy));
     g.reduceClipRegion (0, 0, kWidth, kHeight); // as juce::Component clips a child to its bounds
 
-    AnalyserPainting::PanelBackground background;
+    PanelBackground background;
     const AnalyserCompositor::Backdrop backdrop = c.backdrop ? AnalyserCompositor::Backdrop (paintBackdrop) : nullptr;
 
     if (fast)
@@ -176,7 +176,7 @@ TEST (AnalyserCompositor, DeclinesRotatedContexts)
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::rotation (0.3f));
 
-    AnalyserPainting::PanelBackground background;
+    PanelBackground background;
     AnalyserCompositor compositor;
     EXPECT_FALSE (compositor.paint (g, scene, background, 1.0f, nullptr, 0));
 }

@@ -105,7 +105,7 @@ TEST (GlowLookAndFeel, BodiesLeaveTheirInsetsAndNeverTurnNegative)
 
 TEST (GlowLookAndFeel, UnlitMatteBodyStaysInsideItsGlowPad)
 {
-    ButtonFixture f (100, 40, { { "matte", true }, { "glowPad", 10 } });
+    ButtonFixture f (100, 40, { { GlowStyle::matte, true }, { GlowStyle::glowPad, 10 } });
     const auto image = f.background (false, false, false, juce::Colours::white);
 
     EXPECT_EQ (image.getPixelAt (5, 20), juce::Colours::white) << "the pad stays clear";
@@ -122,7 +122,7 @@ TEST (GlowLookAndFeel, LitMatteFillFollowsHoverAndPress)
                            { false, true, Theme::accentDeep },
                            { true, true, Theme::accentDeep } };
 
-    ButtonFixture f (100, 40, { { "matte", true }, { "matteFill", true }, { "glowPad", 10 } });
+    ButtonFixture f (100, 40, { { GlowStyle::matte, true }, { GlowStyle::matteFill, true }, { GlowStyle::glowPad, 10 } });
     for (const auto& c : cases)
     {
         const auto image = f.background (true, c.highlighted, c.down);
@@ -143,13 +143,13 @@ TEST (GlowLookAndFeel, LitMatteFillFollowsHoverAndPress)
 TEST (GlowLookAndFeel, LampShowsUnlessTheBodyIsFilled)
 {
     // An 80 x 20 header button: the lamp's core covers pixel (10, 9).
-    ButtonFixture plain (80, 20, { { "matte", true }, { "lamp", true } });
+    ButtonFixture plain (80, 20, { { GlowStyle::matte, true }, { GlowStyle::lamp, true } });
     plain.button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
     EXPECT_EQ (plain.background (false, false, false).getPixelAt (10, 9), Theme::well) << "unlit";
     EXPECT_EQ (plain.background (true, false, false).getPixelAt (10, 9), juce::Colours::white) << "lit";
     EXPECT_GT (plain.background (true, false, false).getPixelAt (6, 9).getBrightness(), 0.25f) << "halo";
 
-    ButtonFixture filled (80, 20, { { "matte", true }, { "lamp", true }, { "matteFill", true } });
+    ButtonFixture filled (80, 20, { { GlowStyle::matte, true }, { GlowStyle::lamp, true }, { GlowStyle::matteFill, true } });
     filled.button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::white);
     const auto fill = Theme::accent.darker (0.25f);
     const auto expected = gradientAt (fill.interpolatedWith (juce::Colours::white, 0.08f), fill.darker (0.15f),
@@ -172,7 +172,7 @@ TEST (GlowLookAndFeel, MatteTextColourFollowsStateNotPress)
 
     for (const auto& c : cases)
     {
-        ButtonFixture f (80, 20, { { "matte", true }, { "matteFill", c.fill } });
+        ButtonFixture f (80, 20, { { GlowStyle::matte, true }, { GlowStyle::matteFill, c.fill } });
         // Text is drawn over a plain backdrop here; the well-coloured text shows against white.
         f.button.setToggleState (c.on, juce::dontSendNotification);
         const auto backdrop = c.text == Theme::well ? juce::Colours::white : juce::Colours::black;
@@ -186,8 +186,8 @@ TEST (GlowLookAndFeel, MatteTextColourFollowsStateNotPress)
 
 TEST (GlowLookAndFeel, LampMovesTheTextRightEvenWhenHidden)
 {
-    ButtonFixture plain (80, 20, { { "matte", true } });
-    ButtonFixture lamp (80, 20, { { "matte", true }, { "lamp", true }, { "matteFill", true } });
+    ButtonFixture plain (80, 20, { { GlowStyle::matte, true } });
+    ButtonFixture lamp (80, 20, { { GlowStyle::matte, true }, { GlowStyle::lamp, true }, { GlowStyle::matteFill, true } });
 
     const float zoom = 4.0f;
     const auto plainCentre = meanXOf (plain.text (true, true, zoom), Theme::accentBright, 1) / zoom;
@@ -200,7 +200,7 @@ TEST (GlowLookAndFeel, LampMovesTheTextRightEvenWhenHidden)
 TEST (GlowLookAndFeel, LitChipGlowsInItsOwnColour)
 {
     const juce::Colour orange { 0xffff8844 };
-    ButtonFixture f (98, 54, { { "chipFill", true } });
+    ButtonFixture f (98, 54, { { GlowStyle::chipFill, true } });
     f.button.setColour (juce::TextButton::buttonOnColourId, orange);
 
     for (const bool highlighted : { false, true })
@@ -226,7 +226,7 @@ TEST (GlowLookAndFeel, LitChipGlowsInItsOwnColour)
 
 TEST (GlowLookAndFeel, SmallLitChipGlowsAroundAnEmptyBody)
 {
-    ButtonFixture f (40, 60, { { "chipFill", true } });
+    ButtonFixture f (40, 60, { { GlowStyle::chipFill, true } });
     f.button.setColour (juce::TextButton::buttonOnColourId, juce::Colours::red);
     const auto centre = f.background (true, false, false).getPixelAt (20, 30);
 

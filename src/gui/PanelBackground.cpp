@@ -1,0 +1,37 @@
+#include "gui/PanelBackground.h"
+
+#include "gui/Theme.h"
+
+#include <algorithm>
+
+void PanelBackground::draw (juce::Graphics& g, int width, int height, float renderScale)
+{
+    const float scale = std::max (renderScale, 1.0f);
+    const int imageWidth = juce::roundToInt (static_cast<float> (width) * scale);
+    const int imageHeight = juce::roundToInt (static_cast<float> (height) * scale);
+    const float w = static_cast<float> (width);
+    const float h = static_cast<float> (height);
+
+    // Rendered at device resolution once per pixel size, so a zoomed editor keeps a sharp outline.
+    if (cache.getWidth() != imageWidth || cache.getHeight() != imageHeight)
+    {
+        cache = {};
+
+        if (imageWidth > 0 && imageHeight > 0)
+        {
+            cache = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
+            juce::Graphics bg (cache);
+            bg.addTransform (juce::AffineTransform::scale (scale));
+
+            const juce::Rectangle<float> panel (0.5f, 0.5f, std::max (w - 1.0f, 0.0f), std::max (h - 1.0f, 0.0f));
+            bg.setGradientFill (juce::ColourGradient (juce::Colour (0xff10142e), 0.0f, 0.0f,
+                                                      juce::Colour (0xff080c1c), 0.0f, h, false));
+            bg.fillRoundedRectangle (panel, 10.0f);
+            bg.setColour (Theme::line);
+            bg.drawRoundedRectangle (panel, 10.0f, 1.0f);
+        }
+    }
+
+    if (cache.isValid())
+        g.drawImage (cache, juce::Rectangle<float> (0.0f, 0.0f, w, h));
+}
