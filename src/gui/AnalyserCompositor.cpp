@@ -249,7 +249,7 @@ AnalyserCompositor::Sprite AnalyserCompositor::renderCaption (const AnalyserScen
 void AnalyserCompositor::renderGeometryLayers (const AnalyserScene& scene, PanelBackground& background,
                                                float renderScale, const Backdrop& backdrop, juce::Point<int> size)
 {
-    // Underneath: what lies behind the display, the panel and the level grid (Part 4.1, steps 1-3).
+    // Underneath: what lies behind the display, the panel and the level grid.
     under = juce::Image (juce::Image::ARGB, size.x, size.y, true, juce::SoftwareImageType());
     {
         juce::Graphics g (under);
@@ -266,7 +266,7 @@ void AnalyserCompositor::renderGeometryLayers (const AnalyserScene& scene, Panel
         AnalyserPainting::paintLevelGrid (g, scene);
     }
 
-    // On top of everything (step 14).
+    // On top of everything.
     vignette = renderLayer (scene, size, [&] (juce::Graphics& g) { AnalyserPainting::paintVignette (g, scene); });
 
     // Rows between the panel's rounded corners: the clip, and a glow, are the same in each.
@@ -286,7 +286,7 @@ void AnalyserCompositor::renderGeometryLayers (const AnalyserScene& scene, Panel
 
 void AnalyserCompositor::renderOverlayLayers (const AnalyserScene& scene, bool curveDrawn, juce::Point<int> size)
 {
-    // Above the curve and below the edge markers (steps 10-13), and each edge's caption.
+    // Above the curve and below the edge markers, and each edge's caption.
     const auto markers = scene.edgeMarkers();
     over = renderLayer (scene, size, [&] (juce::Graphics& g) { AnalyserPainting::paintOverlays (g, scene, curveDrawn); });
 
@@ -407,7 +407,7 @@ void AnalyserCompositor::paintCurve (const PixelSpans::Target& target, const Ana
     const auto bounds = area.getBounds();
     const bool haveFill = rasterise (curveFill, bounds, curve.fill);
 
-    // Part 4.1, steps 7 and 8.
+    // The curve's fill, then its wide soft stroke and its thin bright one, as AnalyserPainting draws them.
     if (haveFill)
     {
         shape = curveFill;
@@ -424,7 +424,7 @@ void AnalyserCompositor::paintCurve (const PixelSpans::Target& target, const Ana
         }
     }
 
-    // Part 4.3, Algorithm 1: the curve's own fill coverage, within the band's column.
+    // Band highlights: the curve's own fill coverage, within each band's column.
     for (const auto& band : scene.bands)
     {
         if (! band.on)
@@ -463,7 +463,7 @@ void AnalyserCompositor::paintCurve (const PixelSpans::Target& target, const Ana
 void AnalyserCompositor::paintShiftEchoes (const PixelSpans::Target& target, const AnalyserScene& scene,
                                            const std::vector<juce::Point<float>>& vertices, const BandView& band)
 {
-    // Part 4.3, Algorithm 2.
+    // A shifted band's echoes: copies of its curve moved sideways by the shift.
     if (! band.on || std::abs (band.shift) < 0.02f)
         return;
 
@@ -521,7 +521,7 @@ void AnalyserCompositor::paintShiftEchoes (const PixelSpans::Target& target, con
 void AnalyserCompositor::paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene)
 {
     // Columns that no glow reaches take the upper layers all at once; the others one by one, with
-    // each edge's glow and caption in Part 4.3's order between them.
+    // each edge's glow and caption in AnalyserPainting's order between them.
     int x = region.getX();
     const auto markers = scene.edgeMarkers();
     findGlowZones (scene, markers);

@@ -9,7 +9,7 @@
 #include <vector>
 
 /**
-    The analyser's picture, step by step as Parts 4.1 and 4.3 compose it, drawn with juce::Graphics.
+    The analyser's picture, step by step from the panel to the vignette, drawn with juce::Graphics.
     paintAll runs the whole sequence; the steps are also called one by one to render the layers that
     AnalyserCompositor caches, so that both draw with the same code.
 */
@@ -42,7 +42,7 @@ void paintEdgeGlow (juce::Graphics& g, const AnalyserScene& scene, const EdgeMar
 void paintEdgeCaption (juce::Graphics& g, const AnalyserScene& scene, const EdgeMarkerView& marker);
 void paintVignette (juce::Graphics& g, const AnalyserScene& scene);
 
-/** Steps 10 to 13 before the edge markers: solo dimming and captions (only over a drawn curve),
+/** What lies above the curve and below the edge markers: solo dimming and captions (only over a drawn curve),
     the low-frequency fade, the frequency grid with its labels and both band strips. */
 void paintOverlays (juce::Graphics& g, const AnalyserScene& scene, bool curveDrawn);
 
@@ -58,6 +58,6 @@ float glowIntensity (float glowPhase, float level) noexcept;
 /** The colour and thickness of each of a marker's six passes at the given intensity. */
 void forEachGlowPass (juce::Colour colour, float intensity, const std::function<void (juce::Colour, float)>& pass);
 
-/** The whole picture, Part 4.1's sequence from the panel to the vignette. */
+/** The whole picture, in order from the panel to the vignette. */
 void paintAll (juce::Graphics& g, const AnalyserScene& scene, PanelBackground& background, float renderScale);
 } // namespace AnalyserPainting

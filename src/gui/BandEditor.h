@@ -5,7 +5,7 @@
 #include <juce_core/juce_core.h>
 
 /**
-    Editing the bands in the analyser (Part 4.2), apart from the component that shows them: which
+    Editing the bands in the analyser, apart from the component that shows them: which
     edge a position is on, dragging an edge with a host change gesture around it, setting an edge
     to a typed frequency, and auditioning a band by clicking it. Positions are x in the display's
     own units on an axis of the given width; the display passes its mouse events in and keeps the

@@ -5,7 +5,7 @@
 #include <array>
 
 /**
-    The analyser's memory of the spectrum (Part 4.1, Algorithm 1): each analysis frame that the
+    The analyser's memory of the spectrum: each analysis frame that the
     display takes from the feed is turned into display levels (dB, +15 dB, tilted above 200 Hz)
     and folded into the smoothed level of every bin, 0.8 of the old and 0.2 of the new; and each
     frame advances the edge markers' glow animation by one step. Without frames nothing changes.

@@ -4,8 +4,8 @@
 
 /**
     The style hints a button carries in its component properties, by which GlowLookAndFeel draws it:
-    the editor sets them (Part 5.1 says which button carries which), the look-and-feel reads them
-    (Part 3.2 says what each draws). Both use these names.
+    the editor sets them on its buttons and the look-and-feel reads them to choose how to draw;
+    both use these names, so neither side can misspell one.
 */
 namespace GlowStyle
 {

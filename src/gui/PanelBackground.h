@@ -2,7 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
-/** The rounded panel, rendered once per pixel size (Part 4.1, Algorithm 3). */
+/** The rounded panel, rendered once per pixel size. */
 class PanelBackground
 {
 public:

@@ -335,7 +335,7 @@ void NUVEL37AudioProcessorEditor::paintBehindDisplay (juce::Graphics& g)
     paintBackgroundSteps (g);
 }
 
-// Part 5.2's background, drawn once per pixel size into an image at the window's resolution and
+// The editor's background, drawn once per pixel size into an image at the window's resolution and
 // copied from there. While the user drags the window's size, one size after another, the last
 // image is stretched over the new size instead; the exact one follows once the size has rested.
 void NUVEL37AudioProcessorEditor::paintBackground (juce::Graphics& g)

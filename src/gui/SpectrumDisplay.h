@@ -12,7 +12,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    The analyser panel (Parts 4.1 to 4.3): a smoothed, tilted spectrum of the input with both formant
+    The analyser panel: a smoothed, tilted spectrum of the input with both formant
     bands drawn over it. Band edges are dragged or typed here, and clicking a band auditions it.
 
     The component ties the parts together: its timer takes frames from the feed into the
@@ -66,7 +66,7 @@ public:
     float currentGlowPhase() const noexcept { return smoother.glowPhase(); }
     const juce::Image& cachedBackground() const noexcept { return panelBackground.image(); }
 
-    /** The dragged edge as Part 4.2 numbers it: 1 lowFreq, 2 highFreq, 3 lowFreq2, 4 highFreq2; 0 none. */
+    /** The dragged edge, numbered as hosts and tests see it: 1 lowFreq, 2 highFreq, 3 lowFreq2, 4 highFreq2; 0 none. */
     int currentDragMode() const noexcept { return editing.draggedEdge() + 1; }
     const char* currentEditingParamId() const noexcept;
     juce::TextEditor& frequencyEditor() noexcept { return freqEditor; }
