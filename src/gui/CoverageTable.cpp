@@ -318,8 +318,10 @@ void CoverageTable::intersectWithLine (int y, const int* otherLine)
     }
 
     // The result is written over this line as it is read: read from a copy instead.
+    // The merge reads one x past the last pair, as on a table line with room to spare: pad it.
     static thread_local std::vector<int> source;
     source.assign (srcLine + 1, srcLine + 1 + srcNum1 * 2);
+    source.push_back (0);
 
     const int* src1 = source.data();
     auto x1 = *src1++;
