@@ -306,6 +306,14 @@ void AnalyserCompositor::renderOverlayLayers (const AnalyserScene& scene, bool c
 }
 
 //==============================================================================
+CoverageTable& AnalyserCompositor::nextTable()
+{
+    if (tablesUsed == tablePool.size())
+        tablePool.push_back (std::make_unique<CoverageTable>());
+
+    return *tablePool[tablesUsed++];
+}
+
 bool AnalyserCompositor::rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const
 {
     // As juce::Graphics::fillPath: nothing at all when the path lies wholly outside the clip.
@@ -329,18 +337,28 @@ juce::ColourGradient AnalyserCompositor::verticalGradient (juce::Colour top, juc
     return juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, scene.h(), false);
 }
 
-void AnalyserCompositor::fill (const PixelSpans::Target& target, const CoverageTable& table, juce::PixelARGB colour)
+void AnalyserCompositor::addFill (const CoverageTable& coverage, const CoverageTable& within, juce::PixelARGB colour)
 {
-    PixelSpans::SolidFiller filler (target, colour);
-    table.iterate (filler);
+    auto& table = nextTable();
+    table = coverage;
+    table.clipToTable (within);
+    fills.push_back ({ &table, colour, nullptr });
 }
 
-void AnalyserCompositor::fill (const PixelSpans::Target& target, const CoverageTable& table, const juce::ColourGradient& gradient) const
+void AnalyserCompositor::addFill (const CoverageTable& coverage, const CoverageTable& within, const juce::ColourGradient& gradient)
 {
-    const PixelSpans::RowGradient rows (gradient, layerTransform);
-    jassert (rows.isVertical());
-    PixelSpans::GradientFiller filler (target, rows);
-    table.iterate (filler);
+    auto& table = nextTable();
+    table = coverage;
+    table.clipToTable (within);
+    auto rows = std::make_unique<PixelSpans::RowGradient> (gradient, layerTransform);
+    jassert (rows->isVertical());
+    fills.push_back ({ &table, {}, std::move (rows) });
+}
+
+void AnalyserCompositor::addStroke (const juce::Path& path, float thickness, const CoverageTable& within, juce::Colour colour)
+{
+    if (rasterise (shape, within.getBounds(), outline (path, thickness)))
+        addFill (shape, within, colour.getPixelARGB());
 }
 
 void AnalyserCompositor::clipToColumn (const juce::Rectangle<int>& column)
@@ -373,35 +391,31 @@ void AnalyserCompositor::blendLayer (const juce::Image& layer, juce::Point<int> 
 void AnalyserCompositor::compose (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
                                   const std::vector<juce::Point<float>>& vertices)
 {
-    {
-        const juce::Image::BitmapData source (under, juce::Image::BitmapData::readOnly);
-
-        for (int y = region.getY(); y < region.getBottom(); ++y)
-        {
-            const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)) + region.getX();
-            auto* dst = target.row (y) + region.getX();
-
-            if (opaque)
-                std::memcpy (dst, src, sizeof (juce::PixelARGB) * static_cast<size_t> (region.getWidth()));
-            else
-                PixelSpans::blendRow (dst, src, region.getWidth());
-        }
-    }
-
     area = panel;
     area.clipToRectangle (region);
 
-    if (area.isEmpty())
-        return;
+    // First everything that moves is rasterised and put in order, then the region is painted in
+    // bands of a few rows, each band taking every step before the next: the pixels stay in the
+    // processor's cache from the bottom layer to the top one.
+    tablesUsed = 0;
+    fills.clear();
+    glows.clear();
 
-    if (! vertices.empty())
-        paintCurve (target, scene, vertices);
+    if (! area.isEmpty())
+    {
+        if (! vertices.empty())
+            planCurve (scene, vertices);
 
-    paintUpperLayers (target, region, scene);
+        planGlows (scene);
+    }
+
+    constexpr int bandRows = 16;
+
+    for (int y = region.getY(); y < region.getBottom(); y += bandRows)
+        paintRows (target, region.withTop (y).withBottom (std::min (y + bandRows, region.getBottom())), scene);
 }
 
-void AnalyserCompositor::paintCurve (const PixelSpans::Target& target, const AnalyserScene& scene,
-                                     const std::vector<juce::Point<float>>& vertices)
+void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices)
 {
     const auto curve = AnalyserPainting::curvePaths (vertices, scene.w(), scene.h());
     const auto bounds = area.getBounds();
@@ -409,20 +423,10 @@ void AnalyserCompositor::paintCurve (const PixelSpans::Target& target, const Ana
 
     // The curve's fill, then its wide soft stroke and its thin bright one, as AnalyserPainting draws them.
     if (haveFill)
-    {
-        shape = curveFill;
-        shape.clipToTable (area);
-        fill (target, shape, verticalGradient (juce::Colour (0x77a8b4cc), juce::Colour (0x05a8b4cc), scene));
-    }
+        addFill (curveFill, area, verticalGradient (juce::Colour (0x77a8b4cc), juce::Colour (0x05a8b4cc), scene));
 
-    for (const auto& [thickness, colour] : { std::pair { 4.0f, 0x2eb4c2dau }, std::pair { 1.6f, 0xd4cdd8e8u } })
-    {
-        if (rasterise (shape, bounds, outline (curve.stroke, thickness)))
-        {
-            shape.clipToTable (area);
-            fill (target, shape, juce::Colour (colour).getPixelARGB());
-        }
-    }
+    addStroke (curve.stroke, 4.0f, area, juce::Colour (0x2eb4c2da));
+    addStroke (curve.stroke, 1.6f, area, juce::Colour (0xd4cdd8e8));
 
     // Band highlights: the curve's own fill coverage, within each band's column.
     for (const auto& band : scene.bands)
@@ -439,29 +443,20 @@ void AnalyserCompositor::paintCurve (const PixelSpans::Target& target, const Ana
         const auto c = band.colour;
 
         if (haveFill)
-        {
-            shape = curveFill;
-            shape.clipToTable (clip);
-            fill (target, shape, verticalGradient (c.withAlpha ((juce::uint8) 0x4C), c.withAlpha ((juce::uint8) 0x08), scene));
-        }
+            addFill (curveFill, clip, verticalGradient (c.withAlpha ((juce::uint8) 0x4C), c.withAlpha ((juce::uint8) 0x08), scene));
 
         const auto [first, last] = verticesReaching (vertices, (float) column.getX(), (float) column.getRight(),
                                                      reachBeyondColumn (1.5f));
-        const auto part = partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f);
-
-        if (rasterise (shape, clip.getBounds(), outline (part.stroke, 1.5f)))
-        {
-            shape.clipToTable (clip);
-            fill (target, shape, c.withAlpha ((juce::uint8) 0x8C).getPixelARGB());
-        }
+        addStroke (partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f).stroke, 1.5f, clip,
+                   c.withAlpha ((juce::uint8) 0x8C));
     }
 
     for (const auto& band : scene.bands)
-        paintShiftEchoes (target, scene, vertices, band);
+        planShiftEchoes (scene, vertices, band);
 }
 
-void AnalyserCompositor::paintShiftEchoes (const PixelSpans::Target& target, const AnalyserScene& scene,
-                                           const std::vector<juce::Point<float>>& vertices, const BandView& band)
+void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices,
+                                          const BandView& band)
 {
     // A shifted band's echoes: copies of its curve moved sideways by the shift.
     if (! band.on || std::abs (band.shift) < 0.02f)
@@ -473,7 +468,7 @@ void AnalyserCompositor::paintShiftEchoes (const PixelSpans::Target& target, con
     const float dx = juce::jlimit (-2.0f, 2.0f, band.shift) * 60.0f;
     const int width = static_cast<int> (std::ceil (xHi - xLo));
 
-    // The part of the curve that any of the three copies brings into its column, unmoved. The
+    // The part of the curve that any of the three copies brings into its column, unmoved. Its
     // coverage is built over the whole panel, so that nothing is cut off before it is moved.
     float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
     for (const auto& layer : kEchoLayers)
@@ -503,55 +498,19 @@ void AnalyserCompositor::paintShiftEchoes (const PixelSpans::Target& target, con
         {
             shape = echoFill;
             shape.translate (offset * pixelsPerUnit, 0);
-            shape.clipToTable (clip);
-            fill (target, shape, verticalGradient (c.withAlpha (layer.fillAlpha), c.withAlpha ((juce::uint8) 0x05), scene));
+            addFill (shape, clip, verticalGradient (c.withAlpha (layer.fillAlpha), c.withAlpha ((juce::uint8) 0x05), scene));
         }
 
         if (haveStroke)
         {
             shape = echoStroke;
             shape.translate (offset * pixelsPerUnit, 0);
-            shape.clipToTable (clip);
-            fill (target, shape, c.withAlpha (layer.strokeAlpha).getPixelARGB());
+            addFill (shape, clip, c.withAlpha (layer.strokeAlpha).getPixelARGB());
         }
     }
 }
 
 //==============================================================================
-void AnalyserCompositor::paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene)
-{
-    // Columns that no glow reaches take the upper layers all at once; the others one by one, with
-    // each edge's glow and caption in AnalyserPainting's order between them.
-    int x = region.getX();
-    const auto markers = scene.edgeMarkers();
-    findGlowZones (scene, markers);
-
-    for (const auto& zone : glowZones)
-    {
-        const auto inside = zone.getIntersectionWith ({ region.getX(), region.getRight() });
-        if (inside.isEmpty())
-            continue;
-
-        if (inside.getStart() > x)
-            blendLayer (above, {}, target, region.withLeft (x).withRight (inside.getStart()));
-
-        const auto columns = region.withLeft (inside.getStart()).withRight (inside.getEnd());
-        blendLayer (over, {}, target, columns);
-
-        for (size_t i = 0; i < markers.size(); ++i)
-        {
-            paintGlow (target, columns, scene, markers[i]);
-            blendLayer (captions[i].image, captions[i].origin, target, columns);
-        }
-
-        blendLayer (vignette, {}, target, columns);
-        x = inside.getEnd();
-    }
-
-    if (x < region.getRight())
-        blendLayer (above, {}, target, region.withLeft (x));
-}
-
 void AnalyserCompositor::findGlowZones (const AnalyserScene& scene, const std::array<EdgeMarkerView, 4>& markers)
 {
     // The columns each glow reaches now, widened by a pixel, merged where they meet.
@@ -585,71 +544,163 @@ void AnalyserCompositor::findGlowZones (const AnalyserScene& scene, const std::a
     }
 }
 
-void AnalyserCompositor::paintGlow (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
-                                    const EdgeMarkerView& marker)
+void AnalyserCompositor::planGlows (const AnalyserScene& scene)
 {
-    const float x = scene.freqToX (marker.hz);
-    const juce::Line<float> line (x, 0.0f, x, scene.h());
+    const auto markers = scene.edgeMarkers();
+    findGlowZones (scene, markers);
+
     const auto bounds = area.getBounds();
-
-    // The clip within this region's columns and rows.
-    clip = area;
-    clip.clipToRectangle (region);
-    if (clip.isEmpty())
-        return;
-
-    const auto rows = juce::Range<int> (region.getY(), region.getBottom());
+    const auto rows = juce::Range<int> (bounds.getY(), bounds.getBottom());
     const auto repeated = straightRows.getIntersectionWith (rows);
 
-    AnalyserPainting::forEachGlowPass (marker.colour, AnalyserPainting::glowIntensity (scene.glowPhase, marker.level),
-                                       [&] (juce::Colour c, float thickness)
+    for (size_t i = 0; i < markers.size(); ++i)
     {
-        juce::Path pass;
-        pass.addLineSegment (line, thickness);
-        const auto colour = c.getPixelARGB();
+        const auto& marker = markers[i];
+        const float x = scene.freqToX (marker.hz);
+        const juce::Line<float> line (x, 0.0f, x, scene.h());
 
-        // Rows near the rounded corners, and the path's own first and last rows, one by one.
-        for (const auto& part : { juce::Range<int> (rows.getStart(), repeated.isEmpty() ? rows.getEnd() : repeated.getStart()),
-                                  juce::Range<int> (repeated.isEmpty() ? rows.getEnd() : repeated.getEnd(), rows.getEnd()) })
+        AnalyserPainting::forEachGlowPass (marker.colour, AnalyserPainting::glowIntensity (scene.glowPhase, marker.level),
+                                           [&] (juce::Colour c, float thickness)
         {
-            if (part.isEmpty())
-                continue;
+            juce::Path path;
+            path.addLineSegment (line, thickness);
 
-            if (rasterise (shape, bounds.withTop (part.getStart()).withBottom (part.getEnd()), pass))
+            GlowPass pass;
+            pass.marker = static_cast<int> (i);
+            pass.colour = c.getPixelARGB();
+            pass.repeatedRows = repeated;
+            const auto reach = path.getBoundsTransformed (layerTransform).getSmallestIntegerContainer();
+            pass.columns = { reach.getX() - 1, reach.getRight() + 1 };
+
+            // Rows near the rounded corners, and the path's own first and last rows, one by one.
+            const juce::Range<int> ends[] { { rows.getStart(), repeated.isEmpty() ? rows.getEnd() : repeated.getStart() },
+                                            { repeated.isEmpty() ? rows.getEnd() : repeated.getEnd(), rows.getEnd() } };
+            for (size_t e = 0; e < 2; ++e)
             {
-                shape.clipToTable (clip);
-                fill (target, shape, colour);
-            }
-        }
+                if (ends[e].isEmpty())
+                    continue;
 
-        if (repeated.isEmpty())
-            return;
-
-        // The rows between them are all alike: one is rasterised, the others repeat its calls.
-        const int model = repeated.getStart() + repeated.getLength() / 2;
-        if (! rasterise (shape, bounds.withTop (model).withHeight (1), pass))
-            return;
-
-        shape.clipToTable (clip);
-        rowCalls.clear();
-        RowRecorder recorder { rowCalls };
-        shape.iterate (recorder);
-
-        PixelSpans::SolidFiller filler (target, colour);
-        for (int y = repeated.getStart(); y < repeated.getEnd(); ++y)
-        {
-            filler.setEdgeTableYPos (y);
-
-            for (const auto& call : rowCalls)
-            {
-                switch (call[0])
+                if (rasterise (shape, bounds.withTop (ends[e].getStart()).withBottom (ends[e].getEnd()), path))
                 {
-                    case 0:  filler.handleEdgeTablePixel (call[1], call[3]); break;
-                    case 1:  filler.handleEdgeTablePixelFull (call[1]); break;
-                    case 2:  filler.handleEdgeTableLine (call[1], call[2], call[3]); break;
-                    default: filler.handleEdgeTableLineFull (call[1], call[2]); break;
+                    auto& table = nextTable();
+                    table = shape;
+                    table.clipToTable (area);
+                    pass.ends[e] = &table;
                 }
             }
+
+            // The rows between them are all alike: one is rasterised, the others repeat its calls.
+            if (! repeated.isEmpty())
+            {
+                const int model = repeated.getStart() + repeated.getLength() / 2;
+                if (rasterise (shape, bounds.withTop (model).withHeight (1), path))
+                {
+                    shape.clipToTable (area);
+                    RowRecorder recorder { pass.calls };
+                    shape.iterate (recorder);
+                }
+            }
+
+            glows.push_back (std::move (pass));
+        });
+    }
+}
+
+//==============================================================================
+void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows, const AnalyserScene& scene)
+{
+    const int y0 = rows.getY(), y1 = rows.getBottom();
+
+    // The panel with what lies behind it.
+    {
+        const juce::Image::BitmapData source (under, juce::Image::BitmapData::readOnly);
+
+        for (int y = y0; y < y1; ++y)
+        {
+            const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)) + rows.getX();
+            auto* dst = target.row (y) + rows.getX();
+
+            if (opaque)
+                std::memcpy (dst, src, sizeof (juce::PixelARGB) * static_cast<size_t> (rows.getWidth()));
+            else
+                PixelSpans::blendRow (dst, src, rows.getWidth());
         }
-    });
+    }
+
+    // The curve, its highlights and echoes.
+    for (const auto& f : fills)
+    {
+        if (f.gradient != nullptr)
+        {
+            PixelSpans::GradientFiller filler (target, *f.gradient);
+            f.table->iterate (filler, y0, y1);
+        }
+        else
+        {
+            PixelSpans::SolidFiller filler (target, f.colour);
+            f.table->iterate (filler, y0, y1);
+        }
+    }
+
+    // Columns that no glow reaches take the upper layers all at once; the others one by one, with
+    // each edge's glow and caption in AnalyserPainting's order between them.
+    int x = rows.getX();
+
+    for (const auto& zone : glowZones)
+    {
+        const auto inside = zone.getIntersectionWith ({ rows.getX(), rows.getRight() });
+        if (inside.isEmpty())
+            continue;
+
+        if (inside.getStart() > x)
+            blendLayer (above, {}, target, rows.withLeft (x).withRight (inside.getStart()));
+
+        const auto columns = rows.withLeft (inside.getStart()).withRight (inside.getEnd());
+        blendLayer (over, {}, target, columns);
+
+        // A glow lies within its own zone: the passes of the others leave these columns alone.
+        for (size_t i = 0; i < captions.size(); ++i)
+        {
+            for (const auto& pass : glows)
+                if (pass.marker == static_cast<int> (i) && pass.columns.intersects (inside))
+                    paintGlowPass (target, pass, y0, y1);
+
+            blendLayer (captions[i].image, captions[i].origin, target, columns);
+        }
+
+        blendLayer (vignette, {}, target, columns);
+        x = inside.getEnd();
+    }
+
+    if (x < rows.getRight())
+        blendLayer (above, {}, target, rows.withLeft (x));
+
+    juce::ignoreUnused (scene);
+}
+
+void AnalyserCompositor::paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, int y0, int y1)
+{
+    PixelSpans::SolidFiller filler (target, pass.colour);
+
+    for (const auto* end : pass.ends)
+        if (end != nullptr)
+            end->iterate (filler, y0, y1);
+
+    const auto repeated = pass.repeatedRows.getIntersectionWith ({ y0, y1 });
+
+    for (int y = repeated.getStart(); y < repeated.getEnd(); ++y)
+    {
+        filler.setEdgeTableYPos (y);
+
+        for (const auto& call : pass.calls)
+        {
+            switch (call[0])
+            {
+                case 0:  filler.handleEdgeTablePixel (call[1], call[3]); break;
+                case 1:  filler.handleEdgeTablePixelFull (call[1]); break;
+                case 2:  filler.handleEdgeTableLine (call[1], call[2], call[3]); break;
+                default: filler.handleEdgeTableLineFull (call[1], call[2]); break;
+            }
+        }
+    }
 }

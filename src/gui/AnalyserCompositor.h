@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
 /**
@@ -94,8 +95,30 @@ private:
     std::vector<juce::Range<int>> glowZones; // layer columns that the edge glows reach now
     juce::Range<int> straightRows;           // layer rows between the panel's rounded corners
 
+    /** A fill of what moves: a coverage, clipped, with a colour or a gradient. */
+    struct Fill
+    {
+        const CoverageTable* table;
+        juce::PixelARGB colour;
+        std::unique_ptr<PixelSpans::RowGradient> gradient; // null for a solid colour
+    };
+
+    /** One of an edge glow's six passes: rasterised near the corners and in one of the rows between
+        them, whose renderer calls the others repeat. */
+    struct GlowPass
+    {
+        int marker = 0;
+        juce::PixelARGB colour;
+        juce::Range<int> columns, repeatedRows;
+        std::array<const CoverageTable*, 2> ends { nullptr, nullptr };
+        std::vector<std::array<int, 4>> calls; // kind, x, width, level
+    };
+
     CoverageTable panel, area, clip, shape, curveFill, echoFill, echoStroke;
-    std::vector<std::array<int, 4>> rowCalls; // one row's renderer calls: kind, x, width, level
+    std::vector<std::unique_ptr<CoverageTable>> tablePool; // kept from frame to frame
+    size_t tablesUsed = 0;
+    std::vector<Fill> fills;
+    std::vector<GlowPass> glows;
 
     void renderGeometryLayers (const AnalyserScene& scene, PanelBackground& background,
                                float renderScale, const Backdrop& backdrop, juce::Point<int> size);
@@ -106,22 +129,21 @@ private:
 
     void compose (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
                   const std::vector<juce::Point<float>>& vertices);
-    void paintCurve (const PixelSpans::Target& target, const AnalyserScene& scene,
-                     const std::vector<juce::Point<float>>& vertices);
-    void paintShiftEchoes (const PixelSpans::Target& target, const AnalyserScene& scene,
-                           const std::vector<juce::Point<float>>& vertices, const BandView& band);
-    void paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene);
+    void planCurve (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices);
+    void planShiftEchoes (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices, const BandView& band);
     void findGlowZones (const AnalyserScene& scene, const std::array<EdgeMarkerView, 4>& markers);
-    void paintGlow (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
-                    const EdgeMarkerView& marker);
+    void planGlows (const AnalyserScene& scene);
+    void paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows, const AnalyserScene& scene);
+    static void paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, int y0, int y1);
 
+    CoverageTable& nextTable();
     bool rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const;
     void clipToColumn (const juce::Rectangle<int>& column);
     juce::Path outline (const juce::Path& path, float thickness) const;
     juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, const AnalyserScene& scene) const;
-
-    static void fill (const PixelSpans::Target& target, const CoverageTable& table, juce::PixelARGB colour);
-    void fill (const PixelSpans::Target& target, const CoverageTable& table, const juce::ColourGradient& gradient) const;
+    void addFill (const CoverageTable& coverage, const CoverageTable& within, juce::PixelARGB colour);
+    void addFill (const CoverageTable& coverage, const CoverageTable& within, const juce::ColourGradient& gradient);
+    void addStroke (const juce::Path& path, float thickness, const CoverageTable& within, juce::Colour colour);
     static void blendLayer (const juce::Image& layer, juce::Point<int> origin, const PixelSpans::Target& target,
                             juce::Rectangle<int> region);
 };

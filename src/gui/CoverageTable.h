@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <algorithm>
 #include <vector>
 
 /**
@@ -47,9 +48,18 @@ public:
     template <class Callback>
     void iterate (Callback& callback) const noexcept
     {
-        const int* lineStart = table.data();
+        iterate (callback, bounds.getY(), bounds.getBottom());
+    }
 
-        for (int y = 0; y < bounds.getHeight(); ++y)
+    /** The same for the rows from firstRow up to endRow only. */
+    template <class Callback>
+    void iterate (Callback& callback, int firstRow, int endRow) const noexcept
+    {
+        const int first = std::max (firstRow - bounds.getY(), 0);
+        const int end = std::min (endRow - bounds.getY(), bounds.getHeight());
+        const int* lineStart = table.data() + lineStride * first;
+
+        for (int y = first; y < end; ++y)
         {
             const int* line = lineStart;
             lineStart += lineStride;
