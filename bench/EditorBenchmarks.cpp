@@ -1,7 +1,8 @@
-// Paint time of the whole editor and of the analyser alone, at the smallest and largest scale,
+// Paint time of the whole editor, of the analyser alone, and of the editor repainting just the
+// analyser's area (what a window does for each analyser frame), at the smallest and largest scale,
 // with a busy spectrum and both bands on and shifted. Software renderer into an image, no window.
 // Before each timed paint the engine plays one more block and the analyser takes it in, as its
-// timer would, so every frame shows a new curve.
+// timer would, so every frame shows a new curve and a new glow.
 
 #include "BenchSettings.h"
 #include "EngineSetup.h"
@@ -92,6 +93,19 @@ void paintAnalyser (benchmark::State& state)
     });
 }
 
+void paintAnalyserInEditor (benchmark::State& state)
+{
+    const float scale = scaleArgument (state);
+    LiveEditor live (scale);
+    juce::Image frame (juce::Image::ARGB, live.editor->getWidth(), live.editor->getHeight(), true, juce::SoftwareImageType());
+    const auto area = live.editor->getLocalArea (live.display, live.display->getLocalBounds().toFloat()).getSmallestIntegerContainer();
+    timePaints (state, live, [&] {
+        juce::Graphics g (frame);
+        g.reduceClipRegion (area);
+        live.editor->paintEntireComponent (g, false);
+    });
+}
+
 void scales (benchmark::internal::Benchmark* b)
 {
     bench::withRepetitions (b->Arg (100)->Arg (150)->UseManualTime()->Unit (benchmark::kMillisecond));
@@ -100,3 +114,4 @@ void scales (benchmark::internal::Benchmark* b)
 
 BENCHMARK (paintEditor)->Name ("paint/editor")->Apply (scales);
 BENCHMARK (paintAnalyser)->Name ("paint/analyser")->Apply (scales);
+BENCHMARK (paintAnalyserInEditor)->Name ("paint/analyser-in-editor")->Apply (scales);

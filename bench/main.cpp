@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -116,12 +117,15 @@ void printTable (const Medians& ours, const Medians& variant)
                            realtimeFactor (find (variant, "engine/fftw/" + name + ":block")), 1.0, "%12.1f");
         }
 
-    std::printf ("\nEditor paint, software renderer, milliseconds per frame\n");
+    std::printf ("\nEditor paint, software renderer, busy spectrum, both bands shifted: milliseconds per frame\n");
     std::printf ("                                %12s%12s\n", "scale 1.0", "scale 1.5");
-    for (const char* what : { "editor", "analyser" })
+    const std::pair<const char*, const char*> rows[] { { "editor", "whole editor" },
+                                                       { "analyser", "analyser alone" },
+                                                       { "analyser-in-editor", "analyser area of the editor" } };
+    for (const auto& [name, label] : rows)
     {
-        const std::string base = std::string ("paint/") + what + "/";
-        std::printf ("  %-28s%12.3f%12.3f\n", what, find (ours, base + "100:frame") * 1.0e3, find (ours, base + "150:frame") * 1.0e3);
+        const std::string base = std::string ("paint/") + name + "/";
+        std::printf ("  %-28s%12.3f%12.3f\n", label, find (ours, base + "100:frame") * 1.0e3, find (ours, base + "150:frame") * 1.0e3);
     }
 }
 } // namespace

@@ -1,11 +1,106 @@
 #include "gui/PixelSpans.h"
 
+#if defined(__x86_64__) && defined(__GNUC__)
+ #include <immintrin.h>
+ #define NUVEL37_AVX2_ROWS 1
+#endif
 
 namespace PixelSpans
 {
+namespace
+{
+#if NUVEL37_AVX2_ROWS
+// Eight pixels at a time where the processor has AVX2: the same arithmetic in lanes twice as wide.
+__attribute__ ((target ("avx2"))) int blendRowAvx2 (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) noexcept
+{
+    static_assert (juce::PixelARGB::indexA == 3, "alpha is the top byte of each pixel");
+
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16 (0x100);
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256i s = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (src + i));
+
+        if (_mm256_testz_si256 (s, s))
+            continue;
+
+        auto* p = reinterpret_cast<__m256i*> (dest + i);
+        const __m256i d = _mm256_loadu_si256 (p);
+
+        const __m256i sLo = _mm256_unpacklo_epi8 (s, zero);
+        const __m256i sHi = _mm256_unpackhi_epi8 (s, zero);
+        const __m256i aLo = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sLo, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+        const __m256i aHi = _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (sHi, _MM_SHUFFLE (3, 3, 3, 3)), _MM_SHUFFLE (3, 3, 3, 3));
+
+        __m256i lo = _mm256_unpacklo_epi8 (d, zero);
+        __m256i hi = _mm256_unpackhi_epi8 (d, zero);
+        lo = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (lo, _mm256_sub_epi16 (full, aLo)), 8), sLo);
+        hi = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (hi, _mm256_sub_epi16 (full, aHi)), 8), sHi);
+        _mm256_storeu_si256 (p, _mm256_packus_epi16 (lo, hi));
+    }
+
+    return i;
+}
+
+__attribute__ ((target ("avx2"))) int blendConstantAvx2 (juce::PixelARGB* dest, int count, juce::PixelARGB src) noexcept
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i factor = _mm256_set1_epi16 (static_cast<short> (0x100 - src.getAlpha()));
+    const __m256i source = _mm256_unpacklo_epi8 (_mm256_set1_epi32 (static_cast<int> (src.getNativeARGB())), zero);
+    int i = 0;
+
+    for (; i + 8 <= count; i += 8)
+    {
+        auto* p = reinterpret_cast<__m256i*> (dest + i);
+        const __m256i d = _mm256_loadu_si256 (p);
+        __m256i lo = _mm256_unpacklo_epi8 (d, zero);
+        __m256i hi = _mm256_unpackhi_epi8 (d, zero);
+        lo = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (lo, factor), 8), source);
+        hi = _mm256_add_epi16 (_mm256_srli_epi16 (_mm256_mullo_epi16 (hi, factor), 8), source);
+        _mm256_storeu_si256 (p, _mm256_packus_epi16 (lo, hi));
+    }
+
+    return i;
+}
+#endif
+
+bool haveAvx2() noexcept
+{
+#if NUVEL37_AVX2_ROWS
+    static const bool supported = []
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return supported;
+#else
+    return false;
+#endif
+}
+} // namespace
+
+void blendConstantLong (juce::PixelARGB* dest, int count, juce::PixelARGB src) noexcept
+{
+    int i = 0;
+
+#if NUVEL37_AVX2_ROWS
+    if (haveAvx2())
+        i = blendConstantAvx2 (dest, count, src);
+#endif
+
+    blendConstantShort (dest + i, count - i, src);
+}
+
 void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) noexcept
 {
     int i = 0;
+
+#if NUVEL37_AVX2_ROWS
+    if (haveAvx2())
+        i = blendRowAvx2 (dest, src, count);
+#endif
 
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();

@@ -15,8 +15,8 @@
 */
 namespace PixelSpans
 {
-/** dest[i].blend (src) for count pixels: src over each. */
-inline void blendConstant (juce::PixelARGB* dest, int count, juce::PixelARGB src) noexcept
+/** blendConstant for spans of any length, four pixels at a time where SSE2 is there. */
+inline void blendConstantShort (juce::PixelARGB* dest, int count, juce::PixelARGB src) noexcept
 {
     int i = 0;
 
@@ -42,6 +42,18 @@ inline void blendConstant (juce::PixelARGB* dest, int count, juce::PixelARGB src
 
     for (; i < count; ++i)
         dest[i].blend (src);
+}
+
+/** blendConstant for long spans: eight pixels at a time where the processor has AVX2. */
+void blendConstantLong (juce::PixelARGB* dest, int count, juce::PixelARGB src) noexcept;
+
+/** dest[i].blend (src) for count pixels: src over each. */
+inline void blendConstant (juce::PixelARGB* dest, int count, juce::PixelARGB src) noexcept
+{
+    if (count >= 32)
+        blendConstantLong (dest, count, src);
+    else
+        blendConstantShort (dest, count, src);
 }
 
 /** dest[i].set (src) for count pixels. */
