@@ -197,14 +197,19 @@ bool AnalyserCompositor::paint (juce::Graphics& g, const AnalyserScene& scene, P
 
     opaque = backdrop != nullptr;
 
+    // What moves is rasterised once for all the rectangles to be painted, over their bounds.
+    const auto visible = frame.getIntersection (surface->image.getBounds());
+    auto clipBounds = surface->clip.getBounds().getIntersection (visible);
+    plan (scene, vertices, clipBounds - frame.getPosition());
+
     const juce::Image::BitmapData pixels (surface->image, juce::Image::BitmapData::readWrite);
     const PixelSpans::Target target (pixels, frame.getPosition());
 
     for (const auto& rectangle : surface->clip)
     {
-        const auto region = rectangle.getIntersection (frame).getIntersection (surface->image.getBounds());
+        const auto region = rectangle.getIntersection (visible);
         if (! region.isEmpty())
-            compose (target, region - frame.getPosition(), scene, vertices);
+            paintRegion (target, region - frame.getPosition());
     }
 
     return true;
@@ -388,31 +393,34 @@ void AnalyserCompositor::blendLayer (const juce::Image& layer, juce::Point<int> 
 }
 
 //==============================================================================
-void AnalyserCompositor::compose (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
-                                  const std::vector<juce::Point<float>>& vertices)
+void AnalyserCompositor::plan (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices,
+                               juce::Rectangle<int> bounds)
 {
     area = panel;
-    area.clipToRectangle (region);
+    area.clipToRectangle (bounds);
 
-    // First everything that moves is rasterised and put in order, then the region is painted in
-    // bands of a few rows, each band taking every step before the next: the pixels stay in the
-    // processor's cache from the bottom layer to the top one.
     tablesUsed = 0;
     fills.clear();
     glows.clear();
+    glowZones.clear();
 
-    if (! area.isEmpty())
-    {
-        if (! vertices.empty())
-            planCurve (scene, vertices);
+    if (area.isEmpty())
+        return;
 
-        planGlows (scene);
-    }
+    if (! vertices.empty())
+        planCurve (scene, vertices);
 
+    planGlows (scene);
+}
+
+void AnalyserCompositor::paintRegion (const PixelSpans::Target& target, juce::Rectangle<int> region)
+{
+    // In bands of a few rows, each band taking every step before the next: the pixels stay in the
+    // processor's cache from the bottom layer to the top one.
     constexpr int bandRows = 16;
 
     for (int y = region.getY(); y < region.getBottom(); y += bandRows)
-        paintRows (target, region.withTop (y).withBottom (std::min (y + bandRows, region.getBottom())), scene);
+        paintRows (target, region.withTop (y).withBottom (std::min (y + bandRows, region.getBottom())));
 }
 
 void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices)
@@ -607,7 +615,7 @@ void AnalyserCompositor::planGlows (const AnalyserScene& scene)
 }
 
 //==============================================================================
-void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows, const AnalyserScene& scene)
+void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows)
 {
     const int y0 = rows.getY(), y1 = rows.getBottom();
 
@@ -633,12 +641,12 @@ void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rect
         if (f.gradient != nullptr)
         {
             PixelSpans::GradientFiller filler (target, *f.gradient);
-            f.table->iterate (filler, y0, y1);
+            f.table->iterate (filler, rows);
         }
         else
         {
             PixelSpans::SolidFiller filler (target, f.colour);
-            f.table->iterate (filler, y0, y1);
+            f.table->iterate (filler, rows);
         }
     }
 
@@ -663,7 +671,7 @@ void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rect
         {
             for (const auto& pass : glows)
                 if (pass.marker == static_cast<int> (i) && pass.columns.intersects (inside))
-                    paintGlowPass (target, pass, y0, y1);
+                    paintGlowPass (target, pass, columns);
 
             blendLayer (captions[i].image, captions[i].origin, target, columns);
         }
@@ -674,32 +682,31 @@ void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rect
 
     if (x < rows.getRight())
         blendLayer (above, {}, target, rows.withLeft (x));
-
-    juce::ignoreUnused (scene);
 }
 
-void AnalyserCompositor::paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, int y0, int y1)
+void AnalyserCompositor::paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, juce::Rectangle<int> within)
 {
     PixelSpans::SolidFiller filler (target, pass.colour);
 
     for (const auto* end : pass.ends)
         if (end != nullptr)
-            end->iterate (filler, y0, y1);
+            end->iterate (filler, within);
 
-    const auto repeated = pass.repeatedRows.getIntersectionWith ({ y0, y1 });
+    CoverageTable::ColumnClip<PixelSpans::SolidFiller> clipped { filler, within.getX(), within.getRight() };
+    const auto repeated = pass.repeatedRows.getIntersectionWith ({ within.getY(), within.getBottom() });
 
     for (int y = repeated.getStart(); y < repeated.getEnd(); ++y)
     {
-        filler.setEdgeTableYPos (y);
+        clipped.setEdgeTableYPos (y);
 
         for (const auto& call : pass.calls)
         {
             switch (call[0])
             {
-                case 0:  filler.handleEdgeTablePixel (call[1], call[3]); break;
-                case 1:  filler.handleEdgeTablePixelFull (call[1]); break;
-                case 2:  filler.handleEdgeTableLine (call[1], call[2], call[3]); break;
-                default: filler.handleEdgeTableLineFull (call[1], call[2]); break;
+                case 0:  clipped.handleEdgeTablePixel (call[1], call[3]); break;
+                case 1:  clipped.handleEdgeTablePixelFull (call[1]); break;
+                case 2:  clipped.handleEdgeTableLine (call[1], call[2], call[3]); break;
+                default: clipped.handleEdgeTableLineFull (call[1], call[2]); break;
             }
         }
     }

@@ -127,14 +127,14 @@ private:
                              const std::function<void (juce::Graphics&)>& steps) const;
     Sprite renderCaption (const AnalyserScene& scene, const EdgeMarkerView& marker, juce::Point<int> size) const;
 
-    void compose (const PixelSpans::Target& target, juce::Rectangle<int> region, const AnalyserScene& scene,
-                  const std::vector<juce::Point<float>>& vertices);
+    void plan (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices, juce::Rectangle<int> bounds);
+    void paintRegion (const PixelSpans::Target& target, juce::Rectangle<int> region);
     void planCurve (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices);
     void planShiftEchoes (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices, const BandView& band);
     void findGlowZones (const AnalyserScene& scene, const std::array<EdgeMarkerView, 4>& markers);
     void planGlows (const AnalyserScene& scene);
-    void paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows, const AnalyserScene& scene);
-    static void paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, int y0, int y1);
+    void paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows);
+    static void paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, juce::Rectangle<int> within);
 
     CoverageTable& nextTable();
     bool rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const;

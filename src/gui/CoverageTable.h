@@ -55,6 +55,77 @@ public:
     template <class Callback>
     void iterate (Callback& callback, int firstRow, int endRow) const noexcept
     {
+        iterateRows (callback, firstRow, endRow, 0, [] (const int*, int) { return 0; });
+    }
+
+    /** Passes on the calls that fall within columns [left, right), cut to them. */
+    template <class Callback>
+    struct ColumnClip
+    {
+        Callback& callback;
+        int left, right;
+
+        void setEdgeTableYPos (int y) noexcept { callback.setEdgeTableYPos (y); }
+        void handleEdgeTablePixel (int x, int level) noexcept
+        {
+            if (x >= left && x < right)
+                callback.handleEdgeTablePixel (x, level);
+        }
+        void handleEdgeTablePixelFull (int x) noexcept
+        {
+            if (x >= left && x < right)
+                callback.handleEdgeTablePixelFull (x);
+        }
+        void handleEdgeTableLine (int x, int width, int level) noexcept
+        {
+            const int start = std::max (x, left), end = std::min (x + width, right);
+            if (start < end)
+                callback.handleEdgeTableLine (start, end - start, level);
+        }
+        void handleEdgeTableLineFull (int x, int width) noexcept
+        {
+            const int start = std::max (x, left), end = std::min (x + width, right);
+            if (start < end)
+                callback.handleEdgeTableLineFull (start, end - start);
+        }
+    };
+
+    /** The same for the pixels within the given rectangle only: the calls that iterate makes there,
+        cut at the rectangle's sides. Each row is entered at its last point left of the rectangle, so
+        that the cost follows the points within it rather than the row's width. */
+    template <class Callback>
+    void iterate (Callback& callback, juce::Rectangle<int> within) const noexcept
+    {
+        ColumnClip<Callback> clipped { callback, within.getX(), within.getRight() };
+        const int left = scale * within.getX();
+        iterateRows (clipped, within.getY(), within.getBottom(), scale * within.getRight(),
+                     [left] (const int* line, int numPoints) { return lastPointBefore (line, numPoints, left); });
+    }
+
+private:
+    static constexpr int scale = 256;
+
+    /** The index of the row's last point whose x lies left of the given x (1/256 pixel), or 0. */
+    static int lastPointBefore (const int* line, int numPoints, int x) noexcept
+    {
+        int low = 0, high = numPoints - 1; // the answer lies in [low, high]
+        while (low < high)
+        {
+            const int middle = (low + high + 1) / 2;
+            if (line[1 + 2 * middle] < x)
+                low = middle;
+            else
+                high = middle - 1;
+        }
+        return low;
+    }
+
+    /** juce::EdgeTable::iterate over the given rows, each entered at the point firstPoint names
+        and left at the first point at or beyond stopX (1/256 pixel; 0 for none). A pixel left of
+        the entry point's pixel may come out wrong; callers entering late pass only the later ones on. */
+    template <class Callback, class FirstPoint>
+    void iterateRows (Callback& callback, int firstRow, int endRow, int stopX, FirstPoint&& firstPoint) const noexcept
+    {
         const int first = std::max (firstRow - bounds.getY(), 0);
         const int end = std::min (endRow - bounds.getY(), bounds.getHeight());
         const int* lineStart = table.data() + lineStride * first;
@@ -65,15 +136,24 @@ public:
             lineStart += lineStride;
             int numPoints = line[0];
 
+            if (numPoints < 2)
+                continue;
+
+            const int entry = firstPoint (line, numPoints);
+            line += 2 * entry;
+            numPoints -= entry;
+
             if (--numPoints > 0)
             {
                 int x = *++line;
                 int levelAccumulator = 0;
-
                 callback.setEdgeTableYPos (bounds.getY() + y);
 
                 while (--numPoints >= 0)
                 {
+                    if (stopX > 0 && x >= stopX)
+                        break;
+
                     const int level = *++line;
                     const int endX = *++line;
                     const int endOfRun = endX / scale;
@@ -99,7 +179,6 @@ public:
                         if (level > 0)
                         {
                             const int numPix = endOfRun - ++x;
-
                             if (numPix > 0)
                                 callback.handleEdgeTableLine (x, numPix, level);
                         }
@@ -115,7 +194,6 @@ public:
                 if (levelAccumulator > 0)
                 {
                     x /= scale;
-
                     if (levelAccumulator >= 255)
                         callback.handleEdgeTablePixelFull (x);
                     else
@@ -124,9 +202,6 @@ public:
             }
         }
     }
-
-private:
-    static constexpr int scale = 256;
 
     struct LineItem
     {

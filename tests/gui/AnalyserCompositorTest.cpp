@@ -81,7 +81,7 @@ void paintBackdrop (juce::Graphics& g)
     g.fillAll();
 }
 
-juce::Image render (const Case& c, const AnalyserScene& scene, bool fast, juce::Rectangle<int> clip = {})
+juce::Image render (const Case& c, const AnalyserScene& scene, bool fast, const juce::RectangleList<int>& clip = {})
 {
     const int w = juce::roundToInt (c.dx + kWidth * c.scale) + 2;
     const int h = juce::roundToInt (c.dy + kHeight * c.scale) + 2;
@@ -140,16 +140,22 @@ TEST (AnalyserCompositor, PaintsThePlainSequencesPicture)
     }
 }
 
-TEST (AnalyserCompositor, PaintsOnlyWithinTheClip)
+TEST (AnalyserCompositor, PaintsEachRectangleOfTheClipAsTheWholeAndNothingElse)
 {
+    // A window repaints what changed as separate rectangles: strips of different heights, one
+    // straddling a band's edge and one a glow, as the analyser asks for them.
     const auto levels = busyLevels (3);
     const auto& c = kCases[2];
     const auto scene = makeScene (c, levels);
-    const juce::Rectangle<int> clip (200, 60, 300, 120);
+    juce::RectangleList<int> clip;
+    clip.add ({ 200, 60, 37, 120 });
+    clip.add ({ 300, 20, 16, 240 });
+    clip.add ({ 316, 150, 20, 30 });
+    clip.add ({ 610, 0, 45, 330 });
 
     const auto clipped = render (c, scene, true, clip);
     const auto whole = render (c, scene, true);
-    const auto untouched = render (c, makeScene (c, levels), false, { 0, 0, 1, 1 });
+    const auto untouched = render (c, scene, false, juce::Rectangle<int> (0, 0, 1, 1));
 
     const juce::Image::BitmapData a (clipped, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData b (whole, juce::Image::BitmapData::readOnly);
@@ -158,14 +164,11 @@ TEST (AnalyserCompositor, PaintsOnlyWithinTheClip)
     for (int y = 0; y < clipped.getHeight(); ++y)
         for (int x = 0; x < clipped.getWidth(); ++x)
         {
-            const auto expected = clip.contains (x, y) ? b.getPixelColour (x, y) : u.getPixelColour (x, y);
-            const auto actual = a.getPixelColour (x, y);
-            const int d = std::max ({ std::abs (expected.getRed() - actual.getRed()), std::abs (expected.getGreen() - actual.getGreen()),
-                                      std::abs (expected.getBlue() - actual.getBlue()) });
-            wrong += d > 2 ? 1 : 0;
+            const auto expected = clip.containsPoint ({ x, y }) ? b.getPixelColour (x, y) : u.getPixelColour (x, y);
+            wrong += expected != a.getPixelColour (x, y) ? 1 : 0;
         }
 
-    EXPECT_LE (wrong, 20);
+    EXPECT_EQ (wrong, 0);
 }
 
 TEST (AnalyserCompositor, DeclinesRotatedContexts)
