@@ -9,22 +9,6 @@
 
 namespace
 {
-/** Three fading copies towards the shifted position, as AnalyserPainting draws them. */
-struct EchoLayer
-{
-    float share;
-    juce::uint8 fillAlpha, strokeAlpha;
-};
-
-constexpr std::array<EchoLayer, 3> kEchoLayers { { { 0.4f, 0x4C, 0x7A }, { 0.7f, 0x30, 0x4E }, { 1.0f, 0x1C, 0x2D } } };
-
-/** How far beyond a column the curve must reach so that the column's pixels come out as from the
-    whole curve: a mitred joint reaches three stroke widths past its vertex. */
-float reachBeyondColumn (float strokeThickness) noexcept
-{
-    return 4.0f * strokeThickness + 2.0f;
-}
-
 /** The vertices [first, last] whose part of the curve reaches from left - reach to right + reach. */
 std::pair<size_t, size_t> verticesReaching (const std::vector<juce::Point<float>>& vertices, float left, float right,
                                             float reach)
@@ -433,7 +417,7 @@ void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vecto
     if (haveFill)
         addFill (curveFill, area, verticalGradient (juce::Colour (0x77a8b4cc), juce::Colour (0x05a8b4cc), scene));
 
-    addStroke (curve.stroke, 4.0f, area, juce::Colour (0x2eb4c2da));
+    addStroke (curve.stroke, AnalyserPainting::widestCurveStroke, area, juce::Colour (0x2eb4c2da));
     addStroke (curve.stroke, 1.6f, area, juce::Colour (0xd4cdd8e8));
 
     // Band highlights: the curve's own fill coverage, within each band's column.
@@ -454,7 +438,7 @@ void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vecto
             addFill (curveFill, clip, verticalGradient (c.withAlpha ((juce::uint8) 0x4C), c.withAlpha ((juce::uint8) 0x08), scene));
 
         const auto [first, last] = verticesReaching (vertices, (float) column.getX(), (float) column.getRight(),
-                                                     reachBeyondColumn (1.5f));
+                                                     AnalyserPainting::strokeReach (1.5f));
         addStroke (partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f).stroke, 1.5f, clip,
                    c.withAlpha ((juce::uint8) 0x8C));
     }
@@ -467,19 +451,19 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
                                           const BandView& band)
 {
     // A shifted band's echoes: copies of its curve moved sideways by the shift.
-    if (! band.on || std::abs (band.shift) < 0.02f)
+    if (! band.on || std::abs (band.shift) < AnalyserPainting::minimumEchoShift)
         return;
 
     const auto c = band.colour;
     const float xLo = scene.freqToX (band.lo);
     const float xHi = scene.freqToX (band.hi);
-    const float dx = juce::jlimit (-2.0f, 2.0f, band.shift) * 60.0f;
+    const float dx = AnalyserPainting::echoDistance (band.shift);
     const int width = static_cast<int> (std::ceil (xHi - xLo));
 
     // The part of the curve that any of the three copies brings into its column, unmoved. Its
     // coverage is built over the whole panel, so that nothing is cut off before it is moved.
     float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-    for (const auto& layer : kEchoLayers)
+    for (const auto& layer : AnalyserPainting::echoLayers)
     {
         const float offset = layer.share * dx;
         const float columnLeft = std::floor (xLo + offset);
@@ -487,14 +471,14 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
         right = std::max (right, columnLeft + static_cast<float> (width) - offset);
     }
 
-    const auto [first, last] = verticesReaching (vertices, left, right, reachBeyondColumn (1.2f));
+    const auto [first, last] = verticesReaching (vertices, left, right, AnalyserPainting::strokeReach (1.2f));
     const auto part = partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f);
     const auto bounds = panel.getBounds();
     const bool haveFill = rasterise (echoFill, bounds, part.fill);
     const bool haveStroke = rasterise (echoStroke, bounds, outline (part.stroke, 1.2f));
     const float pixelsPerUnit = layerTransform.mat00;
 
-    for (const auto& layer : kEchoLayers)
+    for (const auto& layer : AnalyserPainting::echoLayers)
     {
         const float offset = layer.share * dx;
         clipToColumn ({ static_cast<int> (std::floor (xLo + offset)), 0, width, scene.height });
@@ -527,7 +511,7 @@ void AnalyserCompositor::findGlowZones (const AnalyserScene& scene, const std::a
     for (const auto& marker : markers)
     {
         const float x = scene.freqToX (marker.hz);
-        const float half = 16.0f * std::sqrt (AnalyserPainting::glowIntensity (scene.glowPhase, marker.level)) + 1.0f;
+        const float half = AnalyserPainting::glowHalfWidth (AnalyserPainting::glowIntensity (scene.glowPhase, marker.level)) + 1.0f;
         const auto reach = juce::Rectangle<float> (x - half, 0.0f, 2.0f * half, 1.0f).transformedBy (layerTransform);
         const auto zone = juce::Range<int> (static_cast<int> (std::floor (reach.getX())) - 1,
                                             static_cast<int> (std::ceil (reach.getRight())) + 1)

@@ -9,15 +9,6 @@
 
 namespace
 {
-/** Three fading copies towards the shifted position: 60 px per semitone at the outermost. */
-struct EchoLayer
-{
-    float share;
-    juce::uint8 fillAlpha, strokeAlpha;
-};
-
-constexpr std::array<EchoLayer, 3> kEchoLayers { { { 0.4f, 0x4C, 0x7A }, { 0.7f, 0x30, 0x4E }, { 1.0f, 0x1C, 0x2D } } };
-
 /** Widest and faintest first, so the bright core lies on top of its own halo. */
 constexpr std::array<AnalyserPainting::GlowPass, 6> kGlowPasses { { { 32.0f, 0.03f }, { 22.0f, 0.07f }, { 14.0f, 0.14f },
                                                                    { 8.0f, 0.28f }, { 4.0f, 0.55f }, { 1.5f, 0.95f } } };
@@ -112,7 +103,7 @@ void paintCurve (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths
     g.fillPath (curve.fill);
 
     g.setColour (juce::Colour (0x2eb4c2da));
-    g.strokePath (curve.stroke, juce::PathStrokeType (4.0f));
+    g.strokePath (curve.stroke, juce::PathStrokeType (widestCurveStroke));
     g.setColour (juce::Colour (0xd4cdd8e8));
     g.strokePath (curve.stroke, juce::PathStrokeType (1.6f));
 }
@@ -134,16 +125,16 @@ void paintBandHighlight (juce::Graphics& g, const AnalyserScene& scene, const Cu
 
 void paintShiftEchoes (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths& curve, const BandView& band)
 {
-    if (! band.on || std::abs (band.shift) < 0.02f)
+    if (! band.on || std::abs (band.shift) < minimumEchoShift)
         return;
 
     const auto c = band.colour;
     const float xLo = scene.freqToX (band.lo);
     const float xHi = scene.freqToX (band.hi);
-    const float dx = juce::jlimit (-2.0f, 2.0f, band.shift) * 60.0f;
+    const float dx = echoDistance (band.shift);
     const int width = static_cast<int> (std::ceil (xHi - xLo));
 
-    for (const auto& layer : kEchoLayers)
+    for (const auto& layer : echoLayers)
     {
         const float offset = layer.share * dx;
         const auto move = juce::AffineTransform::translation (offset, 0.0f);
@@ -240,6 +231,11 @@ float glowIntensity (float glowPhase, float level) noexcept
 {
     // Breathes between 0.6 and 1.0 on its own; band activity brightens and widens it.
     return juce::jlimit (0.6f, 2.4f, 0.6f + 0.4f * (0.5f + 0.5f * std::sin (glowPhase)) + 3.0f * level);
+}
+
+float glowHalfWidth (float intensity) noexcept
+{
+    return 0.5f * kGlowPasses.front().thickness * std::sqrt (intensity);
 }
 
 void forEachGlowPass (juce::Colour colour, float intensity, const std::function<void (juce::Colour, float)>& pass)
