@@ -75,6 +75,23 @@ juce::Rectangle<int> bandColumn (const AnalyserScene& scene, const BandView& ban
     return { static_cast<int> (xLo), 0, static_cast<int> (std::ceil (xHi - xLo)), scene.height };
 }
 
+/** Joins neighbours of a list of ranges sorted by their starts that meet or overlap. */
+void mergeTouching (std::vector<juce::Range<int>>& ranges)
+{
+    for (size_t i = 1; i < ranges.size();)
+    {
+        if (ranges[i].getStart() <= ranges[i - 1].getEnd())
+        {
+            ranges[i - 1] = ranges[i - 1].getUnionWith (ranges[i]);
+            ranges.erase (ranges.begin() + static_cast<std::ptrdiff_t> (i));
+        }
+        else
+        {
+            ++i;
+        }
+    }
+}
+
 bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b) noexcept
 {
     // Offsets that differ in the last bits (the window's repaint origin moves) give the same pixels.
@@ -189,12 +206,7 @@ bool AnalyserCompositor::paint (juce::Graphics& g, const AnalyserScene& scene, P
     const juce::Image::BitmapData pixels (surface->image, juce::Image::BitmapData::readWrite);
     const PixelSpans::Target target (pixels, frame.getPosition());
 
-    for (const auto& rectangle : surface->clip)
-    {
-        const auto region = rectangle.getIntersection (visible);
-        if (! region.isEmpty())
-            paintRegion (target, region - frame.getPosition());
-    }
+    paintClip (target, surface->clip, visible, frame.getPosition());
 
     return true;
 }
@@ -397,14 +409,50 @@ void AnalyserCompositor::plan (const AnalyserScene& scene, const std::vector<juc
     planGlows (scene);
 }
 
-void AnalyserCompositor::paintRegion (const PixelSpans::Target& target, juce::Rectangle<int> region)
+void AnalyserCompositor::paintClip (const PixelSpans::Target& target, const juce::RectangleList<int>& clip,
+                                    juce::Rectangle<int> visible, juce::Point<int> origin)
 {
-    // In bands of a few rows, each band taking every step before the next: the pixels stay in the
-    // processor's cache from the bottom layer to the top one.
+    // The clip is cut into slabs of rows that it covers alike; each slab is painted a few rows at a
+    // time over the columns the clip holds there, every step before the next, so that the pixels
+    // stay in the processor's cache from the bottom layer to the top one, and each row of what
+    // moves is walked once however many rectangles the clip has.
     constexpr int bandRows = 16;
 
-    for (int y = region.getY(); y < region.getBottom(); y += bandRows)
-        paintRows (target, region.withTop (y).withBottom (std::min (y + bandRows, region.getBottom())));
+    rowEdges.clear();
+    for (const auto& rectangle : clip)
+    {
+        const auto r = rectangle.getIntersection (visible) - origin;
+        if (! r.isEmpty())
+        {
+            rowEdges.push_back (r.getY());
+            rowEdges.push_back (r.getBottom());
+        }
+    }
+
+    std::sort (rowEdges.begin(), rowEdges.end());
+    rowEdges.erase (std::unique (rowEdges.begin(), rowEdges.end()), rowEdges.end());
+
+    for (size_t i = 1; i < rowEdges.size(); ++i)
+    {
+        const int top = rowEdges[i - 1], bottom = rowEdges[i];
+        spans.clear();
+
+        for (const auto& rectangle : clip)
+        {
+            const auto r = rectangle.getIntersection (visible) - origin;
+            if (r.getY() <= top && r.getBottom() >= bottom && ! r.isEmpty())
+                spans.push_back ({ r.getX(), r.getRight() });
+        }
+
+        if (spans.empty())
+            continue;
+
+        std::sort (spans.begin(), spans.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
+        mergeTouching (spans);
+
+        for (int y = top; y < bottom; y += bandRows)
+            paintRows (target, y, std::min (y + bandRows, bottom));
+    }
 }
 
 void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices)
@@ -521,19 +569,7 @@ void AnalyserCompositor::findGlowZones (const AnalyserScene& scene, const std::a
     }
 
     std::sort (glowZones.begin(), glowZones.end(), [] (auto a, auto b) { return a.getStart() < b.getStart(); });
-
-    for (size_t i = 1; i < glowZones.size();)
-    {
-        if (glowZones[i].getStart() <= glowZones[i - 1].getEnd())
-        {
-            glowZones[i - 1] = glowZones[i - 1].getUnionWith (glowZones[i]);
-            glowZones.erase (glowZones.begin() + static_cast<std::ptrdiff_t> (i));
-        }
-        else
-        {
-            ++i;
-        }
-    }
+    mergeTouching (glowZones);
 }
 
 void AnalyserCompositor::planGlows (const AnalyserScene& scene)
@@ -599,23 +635,24 @@ void AnalyserCompositor::planGlows (const AnalyserScene& scene)
 }
 
 //==============================================================================
-void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows)
+void AnalyserCompositor::paintRows (const PixelSpans::Target& target, int y0, int y1)
 {
-    const int y0 = rows.getY(), y1 = rows.getBottom();
-
     // The panel with what lies behind it.
     {
         const juce::Image::BitmapData source (under, juce::Image::BitmapData::readOnly);
 
-        for (int y = y0; y < y1; ++y)
+        for (const auto& span : spans)
         {
-            const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)) + rows.getX();
-            auto* dst = target.row (y) + rows.getX();
+            for (int y = y0; y < y1; ++y)
+            {
+                const auto* src = reinterpret_cast<const juce::PixelARGB*> (source.getLinePointer (y)) + span.getStart();
+                auto* dst = target.row (y) + span.getStart();
 
-            if (opaque)
-                std::memcpy (dst, src, sizeof (juce::PixelARGB) * static_cast<size_t> (rows.getWidth()));
-            else
-                PixelSpans::blendRow (dst, src, rows.getWidth());
+                if (opaque)
+                    std::memcpy (dst, src, sizeof (juce::PixelARGB) * static_cast<size_t> (span.getLength()));
+                else
+                    PixelSpans::blendRow (dst, src, span.getLength());
+            }
         }
     }
 
@@ -625,15 +662,21 @@ void AnalyserCompositor::paintRows (const PixelSpans::Target& target, juce::Rect
         if (f.gradient != nullptr)
         {
             PixelSpans::GradientFiller filler (target, *f.gradient);
-            f.table->iterate (filler, rows);
+            f.table->iterate (filler, y0, y1, spans);
         }
         else
         {
             PixelSpans::SolidFiller filler (target, f.colour);
-            f.table->iterate (filler, rows);
+            f.table->iterate (filler, y0, y1, spans);
         }
     }
 
+    for (const auto& span : spans)
+        paintUpperLayers (target, { span.getStart(), y0, span.getLength(), y1 - y0 });
+}
+
+void AnalyserCompositor::paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> rows)
+{
     // Columns that no glow reaches take the upper layers all at once; the others one by one, with
     // each edge's glow and caption in AnalyserPainting's order between them.
     int x = rows.getX();
@@ -676,7 +719,8 @@ void AnalyserCompositor::paintGlowPass (const PixelSpans::Target& target, const 
         if (end != nullptr)
             end->iterate (filler, within);
 
-    CoverageTable::ColumnClip<PixelSpans::SolidFiller> clipped { filler, within.getX(), within.getRight() };
+    const juce::Range<int> columns (within.getX(), within.getRight());
+    CoverageTable::SpanClip<PixelSpans::SolidFiller> clipped { filler, &columns, 1 };
     const auto repeated = pass.repeatedRows.getIntersectionWith ({ within.getY(), within.getBottom() });
 
     for (int y = repeated.getStart(); y < repeated.getEnd(); ++y)

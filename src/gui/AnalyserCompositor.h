@@ -93,6 +93,8 @@ private:
     juce::Image under, over, vignette, above;
     std::array<Sprite, 4> captions;
     std::vector<juce::Range<int>> glowZones; // layer columns that the edge glows reach now
+    std::vector<int> rowEdges;               // where the clip's rectangles start and end
+    std::vector<juce::Range<int>> spans;     // the clip's columns in the rows being painted
     juce::Range<int> straightRows;           // layer rows between the panel's rounded corners
 
     /** A fill of what moves: a coverage, clipped, with a colour or a gradient. */
@@ -128,12 +130,14 @@ private:
     Sprite renderCaption (const AnalyserScene& scene, const EdgeMarkerView& marker, juce::Point<int> size) const;
 
     void plan (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices, juce::Rectangle<int> bounds);
-    void paintRegion (const PixelSpans::Target& target, juce::Rectangle<int> region);
+    void paintClip (const PixelSpans::Target& target, const juce::RectangleList<int>& clip, juce::Rectangle<int> visible,
+                    juce::Point<int> origin);
     void planCurve (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices);
     void planShiftEchoes (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices, const BandView& band);
     void findGlowZones (const AnalyserScene& scene, const std::array<EdgeMarkerView, 4>& markers);
     void planGlows (const AnalyserScene& scene);
-    void paintRows (const PixelSpans::Target& target, juce::Rectangle<int> rows);
+    void paintRows (const PixelSpans::Target& target, int y0, int y1);
+    void paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> rows);
     static void paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, juce::Rectangle<int> within);
 
     CoverageTable& nextTable();

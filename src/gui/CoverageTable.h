@@ -58,45 +58,87 @@ public:
         iterateRows (callback, firstRow, endRow, 0, [] (const int*, int) { return 0; });
     }
 
-    /** Passes on the calls that fall within columns [left, right), cut to them. */
+    /** Passes on the calls that fall within the given column spans (in order, apart), cut to
+        them. Calls arrive left to right within a row, so the spans are walked once per row. */
     template <class Callback>
-    struct ColumnClip
+    struct SpanClip
     {
         Callback& callback;
-        int left, right;
+        const juce::Range<int>* spans;
+        int numSpans;
+        int current = 0;
 
-        void setEdgeTableYPos (int y) noexcept { callback.setEdgeTableYPos (y); }
+        void setEdgeTableYPos (int y) noexcept
+        {
+            callback.setEdgeTableYPos (y);
+            current = 0;
+        }
         void handleEdgeTablePixel (int x, int level) noexcept
         {
-            if (x >= left && x < right)
+            if (contains (x))
                 callback.handleEdgeTablePixel (x, level);
         }
         void handleEdgeTablePixelFull (int x) noexcept
         {
-            if (x >= left && x < right)
+            if (contains (x))
                 callback.handleEdgeTablePixelFull (x);
         }
         void handleEdgeTableLine (int x, int width, int level) noexcept
         {
-            const int start = std::max (x, left), end = std::min (x + width, right);
-            if (start < end)
-                callback.handleEdgeTableLine (start, end - start, level);
+            forEachPart (x, width, [&] (int start, int length) { callback.handleEdgeTableLine (start, length, level); });
         }
         void handleEdgeTableLineFull (int x, int width) noexcept
         {
-            const int start = std::max (x, left), end = std::min (x + width, right);
-            if (start < end)
-                callback.handleEdgeTableLineFull (start, end - start);
+            forEachPart (x, width, [&] (int start, int length) { callback.handleEdgeTableLineFull (start, length); });
+        }
+
+    private:
+        void skipSpansBefore (int x) noexcept
+        {
+            while (current < numSpans && spans[current].getEnd() <= x)
+                ++current;
+        }
+        bool contains (int x) noexcept
+        {
+            skipSpansBefore (x);
+            return current < numSpans && spans[current].getStart() <= x;
+        }
+        template <class Part>
+        void forEachPart (int x, int width, Part&& part) noexcept
+        {
+            skipSpansBefore (x);
+            const int end = x + width;
+            for (int i = current; i < numSpans && spans[i].getStart() < end; ++i)
+            {
+                const int start = std::max (x, spans[i].getStart()), stop = std::min (end, spans[i].getEnd());
+                if (start < stop)
+                    part (start, stop - start);
+            }
         }
     };
 
-    /** The same for the pixels within the given rectangle only: the calls that iterate makes there,
-        cut at the rectangle's sides. Each row is entered at its last point left of the rectangle, so
-        that the cost follows the points within it rather than the row's width. */
+    /** The same for the given rows, and in them for the pixels within the given column spans
+        only (in order, apart): the calls that iterate makes there, cut at the spans' sides. Each
+        row is entered at its last point left of the first span, so that the cost follows the
+        points within the spans' reach rather than the row's width. */
+    template <class Callback>
+    void iterate (Callback& callback, int firstRow, int endRow, const std::vector<juce::Range<int>>& spans) const noexcept
+    {
+        if (spans.empty())
+            return;
+
+        SpanClip<Callback> clipped { callback, spans.data(), static_cast<int> (spans.size()) };
+        const int left = scale * spans.front().getStart();
+        iterateRows (clipped, firstRow, endRow, scale * spans.back().getEnd(),
+                     [left] (const int* line, int numPoints) { return lastPointBefore (line, numPoints, left); });
+    }
+
+    /** The same for the pixels within the given rectangle only. */
     template <class Callback>
     void iterate (Callback& callback, juce::Rectangle<int> within) const noexcept
     {
-        ColumnClip<Callback> clipped { callback, within.getX(), within.getRight() };
+        const juce::Range<int> columns (within.getX(), within.getRight());
+        SpanClip<Callback> clipped { callback, &columns, 1 };
         const int left = scale * within.getX();
         iterateRows (clipped, within.getY(), within.getBottom(), scale * within.getRight(),
                      [left] (const int* line, int numPoints) { return lastPointBefore (line, numPoints, left); });

@@ -81,44 +81,18 @@ void SpectrumDisplay::timerCallback()
     if (processor.takeSpectrum (frame))
         showFrame (frame);
     else if (! (readOverlays() == shownOverlays))
-        refresh();
+        repaint();
 }
 
 void SpectrumDisplay::showFrame (const SpectrumSnapshot& frame)
 {
     smoother.take (frame);
-    refresh();
-}
-
-void SpectrumDisplay::refresh()
-{
-    // When only the spectrum, the glow and the bands' activity have moved, the window keeps what
-    // stayed the same and repaints the strips that changed; anything else repaints the whole.
-    const auto overlays = readOverlays();
-    const bool onlyMotion = motionShown && overlays.sameLayout (shownOverlays);
-    shownOverlays = overlays;
-
-    const auto scene = makeScene();
-    auto motion = AnalyserDamage::motionOf (scene);
-
-    if (onlyMotion)
-    {
-        for (const auto& strip : AnalyserDamage::between (scene, shownMotion, motion))
-            repaint (strip);
-    }
-    else
-    {
-        repaint();
-    }
-
-    shownMotion = std::move (motion);
-    motionShown = true;
+    repaint();
 }
 
 void SpectrumDisplay::setGlowPhase (float radians) noexcept
 {
     smoother.setGlowPhase (radians);
-    forgetShownMotion();
 }
 
 SpectrumDisplay::Overlays SpectrumDisplay::readOverlays() const noexcept
@@ -128,30 +102,20 @@ SpectrumDisplay::Overlays SpectrumDisplay::readOverlays() const noexcept
 
 bool SpectrumDisplay::Overlays::operator== (const Overlays& other) const noexcept
 {
-    return sameLayout (other) && bands[0].level == other.bands[0].level && bands[1].level == other.bands[1].level;
-}
-
-bool SpectrumDisplay::Overlays::sameLayout (const Overlays& other) const noexcept
-{
     const auto same = [] (const BandView& a, const BandView& b)
     {
-        return a.lo == b.lo && a.hi == b.hi && a.on == b.on && a.shift == b.shift && a.solo == b.solo;
+        return a.lo == b.lo && a.hi == b.hi && a.on == b.on && a.shift == b.shift && a.level == b.level && a.solo == b.solo;
     };
     return same (bands[0], other.bands[0]) && same (bands[1], other.bands[1]) && fftSize == other.fftSize
         && sampleRate == other.sampleRate;
 }
 
-void SpectrumDisplay::resized()
-{
-    forgetShownMotion();
-}
+void SpectrumDisplay::resized() {}
 
 //==============================================================================
 AnalyserScene SpectrumDisplay::makeScene() const noexcept
 {
-    auto overlays = readOverlays();
-    for (size_t b = 0; b < overlays.bands.size(); ++b)
-        overlays.bands[b].level = shownOverlays.bands[b].level;
+    const auto overlays = readOverlays();
 
     AnalyserScene scene;
     scene.width = getWidth();
@@ -169,13 +133,13 @@ void SpectrumDisplay::setBackdrop (AnalyserCompositor::Backdrop painter)
     backdrop = std::move (painter);
     ++backdropRevision;
     setOpaque (backdrop != nullptr);
-    forgetShownMotion();
     repaint();
 }
 
 void SpectrumDisplay::paint (juce::Graphics& g)
 {
     const auto scene = makeScene();
+    shownOverlays = { scene.bands, scene.fftSize, scene.sampleRate };
 
     if (compositor.paint (g, scene, panelBackground, renderScale, backdrop, backdropRevision))
         return;
@@ -218,13 +182,13 @@ void SpectrumDisplay::mouseDown (const juce::MouseEvent& e)
 void SpectrumDisplay::mouseDrag (const juce::MouseEvent& e)
 {
     if (editing.dragTo (static_cast<float> (e.x), width()))
-        refresh();
+        repaint();
 }
 
 void SpectrumDisplay::mouseUp (const juce::MouseEvent& e)
 {
     if (editing.release (static_cast<float> (e.x), width(), e.mouseWasDraggedSinceMouseDown()))
-        refresh();
+        repaint();
 }
 
 void SpectrumDisplay::mouseDoubleClick (const juce::MouseEvent& e)

@@ -2,7 +2,6 @@
 
 #include "core/PluginProcessor.h"
 #include "gui/AnalyserCompositor.h"
-#include "gui/AnalyserDamage.h"
 #include "gui/AnalyserPainting.h"
 #include "gui/AnalyserScene.h"
 #include "gui/BandControls.h"
@@ -43,12 +42,8 @@ public:
     float levelToY (float level) const noexcept;
 
     /** Takes one analysis frame in, as the timer does when the feed has a new one: smooths the
-        levels, advances the glow and repaints what that changes. Tools use it to show a fixed spectrum. */
+        levels, advances the glow and repaints. Tools use it to show a fixed spectrum. */
     void showFrame (const SpectrumSnapshot& frame);
-
-    /** Takes in what the bands show now, their activity included, and repaints what that changes,
-        as the timer does. */
-    void refresh();
 
     /** Sets the glow animation's phase (radians, limited to 0 ... 2 pi), for reproducible pictures. */
     void setGlowPhase (float radians) noexcept;
@@ -56,8 +51,7 @@ public:
     /** Applies the typed frequency to the edge being edited and closes the entry field. */
     void commitFreqEdit();
 
-    /** What the analyser shows now, as the painters take it: the bands as they are, with the
-        activity taken at the last refresh, so that the glows painted are those it asked for. */
+    /** What the analyser shows now, as the painters take it. */
     AnalyserScene makeScene() const noexcept;
 
     /** Paints what lies behind the display (the editor's background, in the display's units).
@@ -91,8 +85,6 @@ private:
         int fftSize = 0;
         float sampleRate = 0.0f;
         bool operator== (const Overlays&) const noexcept;
-        /** Equal in everything but the bands' activity, which only the glows show. */
-        bool sameLayout (const Overlays&) const noexcept;
     };
 
     NUVEL37AudioProcessor& processor;
@@ -104,15 +96,12 @@ private:
     AnalyserCompositor::Backdrop backdrop;
     int backdropRevision = 0;
     Overlays shownOverlays;
-    AnalyserDamage::Motion shownMotion;
-    bool motionShown = false; // whether the window shows shownMotion wherever it is not repainting
     juce::TextEditor freqEditor;
     int editedEdge = -1; // the edge the entry field edits, or -1
 
     float width() const noexcept { return static_cast<float> (getWidth()); }
     float sampleRateOrDefault() const noexcept;
     Overlays readOverlays() const noexcept;
-    void forgetShownMotion() noexcept { motionShown = false; }
     void configureFreqEditor();
     void openFreqEditor (int edge);
     void closeFreqEditor();

@@ -11,7 +11,6 @@ set(NUVEL37_GUI_SOURCES
     src/gui/PanelBackground.cpp
     src/gui/AnalyserPainting.cpp
     src/gui/AnalyserCompositor.cpp
-    src/gui/AnalyserDamage.cpp
     src/gui/ParameterValue.cpp
     src/gui/BandControls.cpp
     src/gui/BandEditor.cpp

@@ -220,6 +220,5 @@ TEST_F (BandOverlays, NonFiniteParametersReadAsTheirDefaults)
 
     // And a band's activity that is not a number shows as none.
     processor.bandLevel1 = std::numeric_limits<float>::quiet_NaN();
-    display.refresh();
     EXPECT_TRUE (identical (render(), defaults));
 }

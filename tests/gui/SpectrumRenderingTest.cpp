@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <functional>
-#include <string>
 
 namespace
 {
@@ -16,19 +15,6 @@ struct RepaintCounter : juce::CachedComponentImage
     void paint (juce::Graphics&) override {}
     bool invalidateAll() override { ++count; return false; }
     bool invalidate (const juce::Rectangle<int>&) override { ++count; return false; }
-    void releaseResources() override {}
-};
-
-/** Records the areas the display asks to have repainted, as a window would collect them. */
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    juce::RectangleList<int>& areas;
-    juce::Rectangle<int> whole;
-    RepaintRecorder (juce::RectangleList<int>& a, juce::Rectangle<int> w) : areas (a), whole (w) {}
-
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { areas.add (whole); return false; }
-    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return false; }
     void releaseResources() override {}
 };
 
@@ -118,79 +104,6 @@ TEST_F (SpectrumRendering, WithoutANewFrameNothingChangesAndNothingRepaints)
     EXPECT_FALSE (processor.spectrumReady.load());
 
     display.setCachedComponentImage (nullptr);
-}
-
-TEST_F (SpectrumRendering, FramesRepaintOnlyWhatChangedAndTheWindowStaysWhole)
-{
-    // A window keeps its pixels and repaints only the areas asked for. After every frame of a busy,
-    // moving spectrum with both bands shifted and their activity changing, the window so kept must
-    // hold exactly the picture that painting everything gives, at every scale.
-    setParam (ParamIds::shiftSemitones, 1.5f);
-    setParam (ParamIds::shiftSemitones2, -2.0f);
-    display.setVisible (true);
-    juce::Random random (7);
-    // Harmonics over a floor that falls with frequency, each bin wavering by a decibel or two.
-    const auto busyFrame = [&random] (int bin)
-    {
-        const float db = -40.0f - 25.0f * static_cast<float> (bin) / 512.0f + (bin % 9 == 0 ? 15.0f : 0.0f)
-                       + 2.0f * random.nextFloat();
-        return 1024.0f * std::pow (10.0f, db / 20.0f);
-    };
-    feedFrames (40, busyFrame);
-
-    for (const float scale : { 1.0f, 1.5f })
-    {
-        const auto transform = juce::AffineTransform::scale (scale);
-        const auto paintInto = [&] (juce::Image& image, const juce::RectangleList<int>& pixels)
-        {
-            juce::Graphics g (image);
-            g.reduceClipRegion (pixels);
-            g.addTransform (transform);
-            display.paint (g);
-        };
-
-        const auto size = display.getLocalBounds().toFloat().transformedBy (transform).getSmallestIntegerContainer();
-        juce::Image window (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
-        paintInto (window, size);
-        double repaintedShare = 0.0;
-        constexpr int frames = 12;
-
-        for (int frame = 0; frame < frames; ++frame)
-        {
-            juce::RectangleList<int> asked;
-            display.setCachedComponentImage (new RepaintRecorder (asked, display.getLocalBounds()));
-            asked.clear(); // setting the recorder repaints once itself
-            processor.bandLevel1 = 0.05f * static_cast<float> (frame % 5);
-            processor.bandLevel2 = 0.3f - 0.02f * static_cast<float> (frame);
-            feedFrames (1, busyFrame);
-            display.setCachedComponentImage (nullptr);
-
-            // As the window does: each area in pixels, cleared, then painted under a clip.
-            juce::RectangleList<int> pixels;
-            for (const auto& area : asked)
-                pixels.add (area.toFloat().transformedBy (transform).getSmallestIntegerContainer());
-            for (const auto& area : pixels)
-                window.clear (area);
-            paintInto (window, pixels);
-
-            juce::Image whole (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
-            paintInto (whole, size);
-
-            int differing = 0;
-            for (int y = 0; y < size.getHeight(); ++y)
-                for (int x = 0; x < size.getWidth(); ++x)
-                    differing += window.getPixelAt (x, y) != whole.getPixelAt (x, y) ? 1 : 0;
-            ASSERT_EQ (differing, 0) << "scale " << scale << ", frame " << frame;
-
-            double area = 0.0;
-            for (const auto& r : asked)
-                area += static_cast<double> (r.getWidth()) * r.getHeight();
-            repaintedShare += area / (kWidth * kHeight) / frames;
-        }
-
-        EXPECT_LT (repaintedShare, 0.8) << "scale " << scale << ": frames must not repaint the whole display";
-        RecordProperty ("repaintedShare" + std::to_string (juce::roundToInt (scale * 100)), std::to_string (repaintedShare));
-    }
 }
 
 TEST_F (SpectrumRendering, ChangedBandsRepaintWithoutAudio)

@@ -165,7 +165,6 @@ juce::Image renderSnapshot (const SnapshotOptions& options)
     {
         processor.bandLevel1 = options.bandLevels->first;
         processor.bandLevel2 = options.bandLevels->second;
-        editor.getSpectrumDisplay().refresh();
     }
 
     // The editor clears the audition flags when it closes; the picture is taken before that.
