@@ -35,13 +35,17 @@ public:
         return seconds;
     }
 
-    double median()
+    double median() { return quantile (0.5); }
+
+    /** The call that this share (0 ... 1) of the calls took no longer than. */
+    double quantile (double share)
     {
         if (samples.empty())
             return 0.0;
-        const auto middle = samples.begin() + static_cast<std::ptrdiff_t> (samples.size() / 2);
-        std::nth_element (samples.begin(), middle, samples.end());
-        return *middle;
+        const auto index = std::min (samples.size() - 1, static_cast<size_t> (share * static_cast<double> (samples.size())));
+        const auto nth = samples.begin() + static_cast<std::ptrdiff_t> (index);
+        std::nth_element (samples.begin(), nth, samples.end());
+        return *nth;
     }
 
 private:

@@ -1,6 +1,7 @@
 // Paint time of the whole editor, of the analyser alone, and of the editor repainting just the
 // analyser's area (what a window does for each analyser frame), at the smallest and largest scale,
-// with a busy spectrum and both bands on and shifted. Software renderer into an image, no window.
+// with a busy spectrum and both bands on and shifted; and of each size that a drag of the window's
+// corner passes through. Software renderer into an image, no window.
 // Before each timed paint the engine plays one more block and the analyser takes it in, as its
 // timer would, so every frame shows a new curve and a new glow.
 
@@ -106,6 +107,41 @@ void paintAnalyserInEditor (benchmark::State& state)
     });
 }
 
+/** A drag of the resize corner from the smallest scale to the largest and back, a hundredth of the
+    scale per frame, the whole editor painted at each size as the window must, after the editor has
+    been shown at the smallest. Counters: the median step and the slowest tenth's fastest. */
+void paintResizeDrag (benchmark::State& state)
+{
+    LiveEditor live (1.0f);
+    juce::Image frame (juce::Image::ARGB, juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * 1.5f) + 1,
+                       juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignHeight * 1.5f) + 1, true, juce::SoftwareImageType());
+
+    const auto paintAt = [&] (float scale)
+    {
+        live.editor->setSize (juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * scale),
+                              juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignHeight * scale));
+        juce::Graphics g (frame);
+        live.editor->paintEntireComponent (g, false);
+    };
+
+    paintAt (1.0f);
+    bench::CallTimer steps;
+
+    for (auto _ : state)
+    {
+        double seconds = 0.0;
+        for (int step = 1; step <= 100; ++step)
+        {
+            const float scale = 1.0f + 0.01f * static_cast<float> (step <= 50 ? step : 100 - step);
+            live.advance();
+            seconds += steps.time ([&] { paintAt (scale); });
+        }
+        state.SetIterationTime (seconds);
+    }
+    state.counters["step"] = steps.median();
+    state.counters["step90"] = steps.quantile (0.9);
+}
+
 void scales (benchmark::internal::Benchmark* b)
 {
     bench::withRepetitions (b->Arg (100)->Arg (150)->UseManualTime()->Unit (benchmark::kMillisecond));
@@ -115,3 +151,6 @@ void scales (benchmark::internal::Benchmark* b)
 BENCHMARK (paintEditor)->Name ("paint/editor")->Apply (scales);
 BENCHMARK (paintAnalyser)->Name ("paint/analyser")->Apply (scales);
 BENCHMARK (paintAnalyserInEditor)->Name ("paint/analyser-in-editor")->Apply (scales);
+BENCHMARK (paintResizeDrag)->Name ("paint/resize-drag")->Apply ([] (benchmark::internal::Benchmark* b) {
+    bench::withRepetitions (b->UseManualTime()->Unit (benchmark::kMillisecond));
+});

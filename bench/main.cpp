@@ -127,6 +127,11 @@ void printTable (const Medians& ours, const Medians& variant)
         const std::string base = std::string ("paint/") + name + "/";
         std::printf ("  %-28s%12.3f%12.3f\n", label, find (ours, base + "100:frame") * 1.0e3, find (ours, base + "150:frame") * 1.0e3);
     }
+
+    std::printf ("\nEditor paint while the window's corner is dragged from scale 1.0 to 1.5 and back, a new size\n"
+                 "every frame: milliseconds per frame\n");
+    std::printf ("  %-28s%12.3f\n  %-28s%12.3f\n", "median frame", find (ours, "paint/resize-drag:step") * 1.0e3,
+                 "slowest tenth from", find (ours, "paint/resize-drag:step90") * 1.0e3);
 }
 } // namespace
 

@@ -123,7 +123,7 @@ bool AnalyserCompositor::GeometryKey::matches (const GeometryKey& o) const noexc
 {
     return width == o.width && height == o.height && frameWidth == o.frameWidth && frameHeight == o.frameHeight
         && nearlyEqual (transform, o.transform) && onlyTranslated == o.onlyTranslated && renderScale == o.renderScale
-        && hasBackdrop == o.hasBackdrop && backdropRevision == o.backdropRevision;
+        && hasBackdrop == o.hasBackdrop && backdropRevision == o.backdropRevision && panelDrafted == o.panelDrafted;
 }
 
 bool AnalyserCompositor::OverlayKey::operator== (const OverlayKey& o) const noexcept
@@ -169,6 +169,7 @@ bool AnalyserCompositor::paint (juce::Graphics& g, const AnalyserScene& scene, P
     geometry.renderScale = renderScale;
     geometry.hasBackdrop = backdrop != nullptr;
     geometry.backdropRevision = backdropRevision;
+    geometry.panelDrafted = background.isDrafting();
 
     OverlayKey overlays;
     overlays.hiRes = scene.fftSize > 1024;
@@ -409,17 +410,17 @@ void AnalyserCompositor::plan (const AnalyserScene& scene, const std::vector<juc
     planGlows (scene);
 }
 
-void AnalyserCompositor::paintClip (const PixelSpans::Target& target, const juce::RectangleList<int>& clip,
+void AnalyserCompositor::paintClip (const PixelSpans::Target& target, const juce::RectangleList<int>& region,
                                     juce::Rectangle<int> visible, juce::Point<int> origin)
 {
-    // The clip is cut into slabs of rows that it covers alike; each slab is painted a few rows at a
-    // time over the columns the clip holds there, every step before the next, so that the pixels
+    // The region is cut into slabs of rows that it covers alike; each slab is painted a few rows at a
+    // time over the columns the region holds there, every step before the next, so that the pixels
     // stay in the processor's cache from the bottom layer to the top one, and each row of what
-    // moves is walked once however many rectangles the clip has.
+    // moves is walked once however many rectangles the region has.
     constexpr int bandRows = 16;
 
     rowEdges.clear();
-    for (const auto& rectangle : clip)
+    for (const auto& rectangle : region)
     {
         const auto r = rectangle.getIntersection (visible) - origin;
         if (! r.isEmpty())
@@ -437,7 +438,7 @@ void AnalyserCompositor::paintClip (const PixelSpans::Target& target, const juce
         const int top = rowEdges[i - 1], bottom = rowEdges[i];
         spans.clear();
 
-        for (const auto& rectangle : clip)
+        for (const auto& rectangle : region)
         {
             const auto r = rectangle.getIntersection (visible) - origin;
             if (r.getY() <= top && r.getBottom() >= bottom && ! r.isEmpty())

@@ -56,8 +56,8 @@ private:
         bool operator== (const BandKey&) const noexcept;
     };
 
-    /** What the layers underneath and the vignette depend on: the display's size and pixel grid
-        and what lies behind it. */
+    /** What the layers underneath and the vignette depend on: the display's size and pixel grid,
+        what lies behind it, and whether the panel was drafted during a drag of the window's size. */
     struct GeometryKey
     {
         int width = -1, height = -1, frameWidth = -1, frameHeight = -1;
@@ -66,6 +66,7 @@ private:
         float renderScale = 0.0f;
         bool hasBackdrop = false;
         int backdropRevision = 0;
+        bool panelDrafted = false;
         bool matches (const GeometryKey&) const noexcept;
     };
 
@@ -130,7 +131,7 @@ private:
     Sprite renderCaption (const AnalyserScene& scene, const EdgeMarkerView& marker, juce::Point<int> size) const;
 
     void plan (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices, juce::Rectangle<int> bounds);
-    void paintClip (const PixelSpans::Target& target, const juce::RectangleList<int>& clip, juce::Rectangle<int> visible,
+    void paintClip (const PixelSpans::Target& target, const juce::RectangleList<int>& region, juce::Rectangle<int> visible,
                     juce::Point<int> origin);
     void planCurve (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices);
     void planShiftEchoes (const AnalyserScene& scene, const std::vector<juce::Point<float>>& vertices, const BandView& band);

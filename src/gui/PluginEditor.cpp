@@ -231,6 +231,7 @@ void NUVEL37AudioProcessorEditor::resized()
     quickResizes = paintedSinceResize && now - lastResizeMillis < kQuickResizeMs ? quickResizes + 1 : 0;
     lastResizeMillis = now;
     paintedSinceResize = false;
+    spectrumDisplay.setDrafting (isBeingResized());
 
     applyScale();
     layOutContent();
@@ -264,9 +265,14 @@ void NUVEL37AudioProcessorEditor::layOutContent()
 //==============================================================================
 void NUVEL37AudioProcessorEditor::timerCallback()
 {
-    // Once a drag has rested, the exact background for the final size.
-    if (isBackgroundStale() && backgroundImage.isValid() && ! isBeingResized())
-        zoomCanvas.repaint();
+    // Once a drag has rested, the exact pictures for the final size.
+    if (! isBeingResized())
+    {
+        if (isBackgroundStale() && backgroundImage.isValid())
+            zoomCanvas.repaint();
+
+        spectrumDisplay.setDrafting (false);
+    }
 
     bypassVeil.setVisible (bypassValue.isOn());
     updateKnobFill (shiftKnob1, band1OnValue, kBand1Colour);

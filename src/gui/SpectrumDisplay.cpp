@@ -136,6 +136,16 @@ void SpectrumDisplay::setBackdrop (AnalyserCompositor::Backdrop painter)
     repaint();
 }
 
+void SpectrumDisplay::setDrafting (bool shouldDraft)
+{
+    if (panelBackground.isDrafting() == shouldDraft)
+        return;
+
+    panelBackground.setDrafting (shouldDraft);
+    if (! shouldDraft)
+        repaint();
+}
+
 void SpectrumDisplay::paint (juce::Graphics& g)
 {
     const auto scene = makeScene();

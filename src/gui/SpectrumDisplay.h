@@ -58,6 +58,10 @@ public:
         With it the display paints its whole area itself and is opaque. */
     void setBackdrop (AnalyserCompositor::Backdrop painter);
 
+    /** While the window's size is being dragged, the panel is drawn as a close likeness instead of
+        being rendered exactly for every size on the way; clearing it repaints the exact picture. */
+    void setDrafting (bool shouldDraft);
+
     /** Tells the display that the backdrop's picture has changed; give a new number each time. */
     void setBackdropRevision (int revision) noexcept { backdropRevision = revision; }
 
@@ -65,6 +69,7 @@ public:
     float smoothedLevel (int bin) const noexcept;
     float currentGlowPhase() const noexcept { return smoother.glowPhase(); }
     const juce::Image& cachedBackground() const noexcept { return panelBackground.image(); }
+    bool isDrafting() const noexcept { return panelBackground.isDrafting(); }
 
     /** The dragged edge, numbered as hosts and tests see it: 1 lowFreq, 2 highFreq, 3 lowFreq2, 4 highFreq2; 0 none. */
     int currentDragMode() const noexcept { return editing.draggedEdge() + 1; }

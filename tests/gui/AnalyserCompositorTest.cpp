@@ -20,13 +20,14 @@ struct Comparison
     int largest = 0, beyondTwo = 0;
 };
 
-Comparison compare (const juce::Image& a, const juce::Image& b)
+Comparison compare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> within = { 0, 0, 1 << 16, 1 << 16 })
 {
     Comparison c;
+    const auto area = within.getIntersection (a.getBounds());
     const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly);
     const juce::Image::BitmapData db (b, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
         {
             const auto pa = da.getPixelColour (x, y).getPixelARGB();
             const auto pb = db.getPixelColour (x, y).getPixelARGB();
@@ -81,20 +82,48 @@ void paintBackdrop (juce::Graphics& g)
     g.fillAll();
 }
 
-juce::Image render (const Case& c, const AnalyserScene& scene, bool fast, const juce::RectangleList<int>& clip = {})
+juce::Image blankFor (const Case& c)
 {
     const int w = juce::roundToInt (c.dx + kWidth * c.scale) + 2;
     const int h = juce::roundToInt (c.dy + kHeight * c.scale) + 2;
     juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
     juce::Graphics g (image);
     g.fillAll (juce::Colour (0xff203040));
+    return image;
+}
+
+/** Sets g up as a window would for the display: clipped, scaled and moved to where it lies. */
+void placeDisplay (juce::Graphics& g, const Case& c, const juce::RectangleList<int>& clip)
+{
     if (! clip.isEmpty())
         g.reduceClipRegion (clip);
     g.addTransform (juce::AffineTransform::scale (c.scale).translated (c.dx, c.dy));
     g.reduceClipRegion (0, 0, kWidth, kHeight); // as juce::Component clips a child to its bounds
+}
+
+AnalyserCompositor::Backdrop backdropOf (const Case& c)
+{
+    return c.backdrop ? AnalyserCompositor::Backdrop (paintBackdrop) : nullptr;
+}
+
+/** The compositor's picture, painted with the given caches, as a display keeps them between frames. */
+juce::Image composite (const Case& c, const AnalyserScene& scene, AnalyserCompositor& compositor, PanelBackground& background)
+{
+    auto image = blankFor (c);
+    juce::Graphics g (image);
+    placeDisplay (g, c, {});
+    EXPECT_TRUE (compositor.paint (g, scene, background, c.scale, backdropOf (c), 0));
+    return image;
+}
+
+juce::Image render (const Case& c, const AnalyserScene& scene, bool fast, const juce::RectangleList<int>& clip = {})
+{
+    auto image = blankFor (c);
+    juce::Graphics g (image);
+    placeDisplay (g, c, clip);
 
     PanelBackground background;
-    const AnalyserCompositor::Backdrop backdrop = c.backdrop ? AnalyserCompositor::Backdrop (paintBackdrop) : nullptr;
+    const auto backdrop = backdropOf (c);
 
     if (fast)
     {
@@ -169,6 +198,33 @@ TEST (AnalyserCompositor, PaintsEachRectangleOfTheClipAsTheWholeAndNothingElse)
         }
 
     EXPECT_EQ (wrong, 0);
+}
+
+TEST (AnalyserCompositor, DraftsThePanelDuringADragAndPaintsItExactlyOnceTheSizeRests)
+{
+    // A drag of the window's corner passes through sizes one after another; the panel is drafted
+    // at each. When the drag ends, the same caches must give the exact picture again.
+    const auto levels = busyLevels (5);
+    AnalyserCompositor compositor;
+    PanelBackground background;
+
+    const auto& start = kCases[0];
+    composite (start, makeScene (start, levels), compositor, background);
+
+    const auto& end = kCases[4]; // scale 1.37: the cached panel is resampled, the draft is not
+    const auto scene = makeScene (end, levels);
+    const auto exact = render (end, scene, true);
+
+    background.setDrafting (true);
+    const auto drafted = composite (end, scene, compositor, background);
+    EXPECT_GT (compare (drafted, exact).largest, 0) << "the draft does not render the panel's image";
+    const auto insideOutline = juce::Rectangle<float> (end.dx, end.dy, kWidth * end.scale, kHeight * end.scale)
+                                   .reduced (16.0f).getSmallestIntegerContainer(); // clear of the rounded outline
+    EXPECT_LE (compare (drafted, exact, insideOutline).largest, 2) << "but looks the same within";
+
+    background.setDrafting (false);
+    const auto rested = compare (composite (end, scene, compositor, background), exact);
+    EXPECT_EQ (rested.largest, 0);
 }
 
 TEST (AnalyserCompositor, DeclinesRotatedContexts)

@@ -133,6 +133,17 @@ TEST_F (Scaling, GrainIsCachedPerSizeAndRepeatsExactly)
     EXPECT_TRUE (samePixels (editor->grainTexture(), first)) << "the same size gives the same grain";
 }
 
+TEST_F (Scaling, TheAnalysersDraftEndsWhenTheSizeRests)
+{
+    openEditor();
+    auto& spectrum = contentAs<SpectrumDisplay> (display);
+    render();
+
+    spectrum.setDrafting (true); // as a drag of the corner leaves it
+    editor->timerCallback();     // long after the last size: the drag has rested
+    EXPECT_FALSE (spectrum.isDrafting());
+}
+
 TEST_F (Scaling, GrainIsFaintWhiteOrBlack)
 {
     openEditor();
