@@ -316,14 +316,29 @@ CoverageTable& AnalyserCompositor::nextTable()
     return *tablePool[tablesUsed++];
 }
 
-bool AnalyserCompositor::rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const
+bool AnalyserCompositor::reaches (juce::Rectangle<int> bounds, const juce::Path& path) const
 {
     // As juce::Graphics::fillPath: nothing at all when the path lies wholly outside the clip.
-    if (bounds.isEmpty() || ! path.getBoundsTransformed (layerTransform).getSmallestIntegerContainer().intersects (bounds))
+    return ! bounds.isEmpty() && path.getBoundsTransformed (layerTransform).getSmallestIntegerContainer().intersects (bounds);
+}
+
+bool AnalyserCompositor::rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const
+{
+    if (! reaches (bounds, path))
         return false;
 
     table.setPath (bounds, path, layerTransform);
     return true;
+}
+
+CoverageTable* AnalyserCompositor::rasteriseIntoPool (juce::Rectangle<int> bounds, const juce::Path& path)
+{
+    if (! reaches (bounds, path))
+        return nullptr;
+
+    auto& table = nextTable();
+    table.setPath (bounds, path, layerTransform);
+    return &table;
 }
 
 juce::Path AnalyserCompositor::outline (const juce::Path& path, float thickness) const
@@ -339,28 +354,31 @@ juce::ColourGradient AnalyserCompositor::verticalGradient (juce::Colour top, juc
     return juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, scene.h(), false);
 }
 
-void AnalyserCompositor::addFill (const CoverageTable& coverage, const CoverageTable& within, juce::PixelARGB colour)
+std::unique_ptr<PixelSpans::RowGradient> AnalyserCompositor::rowGradient (const juce::ColourGradient& gradient) const
 {
-    auto& table = nextTable();
-    table = coverage;
+    auto rows = std::make_unique<PixelSpans::RowGradient> (gradient, layerTransform);
+    jassert (rows->isVertical());
+    return rows;
+}
+
+void AnalyserCompositor::queueFill (CoverageTable& table, const CoverageTable& within, juce::PixelARGB colour,
+                                    std::unique_ptr<PixelSpans::RowGradient> gradient)
+{
     table.clipToTable (within);
-    fills.push_back ({ &table, colour, nullptr });
+    fills.push_back ({ &table, colour, std::move (gradient) });
 }
 
 void AnalyserCompositor::addFill (const CoverageTable& coverage, const CoverageTable& within, const juce::ColourGradient& gradient)
 {
     auto& table = nextTable();
     table = coverage;
-    table.clipToTable (within);
-    auto rows = std::make_unique<PixelSpans::RowGradient> (gradient, layerTransform);
-    jassert (rows->isVertical());
-    fills.push_back ({ &table, {}, std::move (rows) });
+    queueFill (table, within, {}, rowGradient (gradient));
 }
 
 void AnalyserCompositor::addStroke (const juce::Path& path, float thickness, const CoverageTable& within, juce::Colour colour)
 {
-    if (rasterise (shape, within.getBounds(), outline (path, thickness)))
-        addFill (shape, within, colour.getPixelARGB());
+    if (auto* table = rasteriseIntoPool (within.getBounds(), outline (path, thickness)))
+        queueFill (*table, within, colour.getPixelARGB(), nullptr);
 }
 
 void AnalyserCompositor::clipToColumn (const juce::Rectangle<int>& column)
@@ -537,16 +555,18 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
 
         if (haveFill)
         {
-            shape = echoFill;
-            shape.translate (offset * pixelsPerUnit, 0);
-            addFill (shape, clip, verticalGradient (c.withAlpha (layer.fillAlpha), c.withAlpha ((juce::uint8) 0x05), scene));
+            auto& table = nextTable();
+            table = echoFill;
+            table.translate (offset * pixelsPerUnit, 0);
+            queueFill (table, clip, {}, rowGradient (verticalGradient (c.withAlpha (layer.fillAlpha), c.withAlpha ((juce::uint8) 0x05), scene)));
         }
 
         if (haveStroke)
         {
-            shape = echoStroke;
-            shape.translate (offset * pixelsPerUnit, 0);
-            addFill (shape, clip, c.withAlpha (layer.strokeAlpha).getPixelARGB());
+            auto& table = nextTable();
+            table = echoStroke;
+            table.translate (offset * pixelsPerUnit, 0);
+            queueFill (table, clip, c.withAlpha (layer.strokeAlpha).getPixelARGB(), nullptr);
         }
     }
 }
@@ -609,12 +629,10 @@ void AnalyserCompositor::planGlows (const AnalyserScene& scene)
                 if (ends[e].isEmpty())
                     continue;
 
-                if (rasterise (shape, bounds.withTop (ends[e].getStart()).withBottom (ends[e].getEnd()), path))
+                if (auto* table = rasteriseIntoPool (bounds.withTop (ends[e].getStart()).withBottom (ends[e].getEnd()), path))
                 {
-                    auto& table = nextTable();
-                    table = shape;
-                    table.clipToTable (area);
-                    pass.ends[e] = &table;
+                    table->clipToTable (area);
+                    pass.ends[e] = table;
                 }
             }
 
