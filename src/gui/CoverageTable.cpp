@@ -440,15 +440,13 @@ void CoverageTable::clipLineToRange (int* dest, int x1, int x2) noexcept
     }
 }
 
-void CoverageTable::clipToRectangle (juce::Rectangle<int> r)
+juce::Range<int> CoverageTable::keepRowsOf (juce::Rectangle<int> clipped) noexcept
 {
-    const auto clipped = r.getIntersection (bounds);
-
     if (clipped.isEmpty())
     {
         needToCheckEmptiness = false;
         bounds.setHeight (0);
-        return;
+        return {};
     }
 
     const auto top = clipped.getY() - bounds.getY();
@@ -459,6 +457,18 @@ void CoverageTable::clipToRectangle (juce::Rectangle<int> r)
 
     for (int i = 0; i < top; ++i)
         line (i)[0] = 0;
+
+    return { top, bottom };
+}
+
+void CoverageTable::clipToRectangle (juce::Rectangle<int> r)
+{
+    const auto clipped = r.getIntersection (bounds);
+    const auto rows = keepRowsOf (clipped);
+    const auto top = rows.getStart(), bottom = rows.getEnd();
+
+    if (rows.isEmpty())
+        return;
 
     if (clipped.getX() > bounds.getX() || clipped.getRight() < bounds.getRight())
     {
@@ -495,25 +505,14 @@ void CoverageTable::excludeRectangle (juce::Rectangle<int> r)
 void CoverageTable::clipToTable (const CoverageTable& other)
 {
     const auto clipped = other.bounds.getIntersection (bounds);
+    const auto rows = keepRowsOf (clipped);
+    const auto top = rows.getStart(), bottom = rows.getEnd();
 
-    if (clipped.isEmpty())
-    {
-        needToCheckEmptiness = false;
-        bounds.setHeight (0);
+    if (rows.isEmpty())
         return;
-    }
-
-    const auto top = clipped.getY() - bounds.getY();
-    const auto bottom = clipped.getBottom() - bounds.getY();
-
-    if (bottom < bounds.getHeight())
-        bounds.setHeight (bottom);
 
     if (clipped.getRight() < bounds.getRight())
         bounds.setRight (clipped.getRight());
-
-    for (int i = 0; i < top; ++i)
-        line (i)[0] = 0;
 
     const int* otherLine = other.table.data() + other.lineStride * (clipped.getY() - other.bounds.getY());
 

@@ -263,6 +263,9 @@ private:
     bool needToCheckEmptiness = true;
 
     void allocate (int edgesPerLine, int height);
+    /** Keeps the rows of the table that the clipped area (its bounds within the table's) covers
+        and empties those above it; answers them, in the table's own rows, empty for none. */
+    juce::Range<int> keepRowsOf (juce::Rectangle<int> clipped) noexcept;
     int* line (int y) noexcept { return table.data() + lineStride * y; }
     void addEdgePoint (int x, int y, int winding);
     void remapTableForNumEdges (int newNumEdgesPerLine);

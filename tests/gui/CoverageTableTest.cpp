@@ -55,9 +55,17 @@ juce::Path randomPolygon (juce::Random& random, float width, float height)
     return p;
 }
 
+/** Where the analyser lands in a window: scaled, then moved. */
 struct Placement
 {
     float scale, dx, dy;
+
+    juce::AffineTransform transform() const { return juce::AffineTransform::scale (scale).translated (dx, dy); }
+
+    juce::Rectangle<int> area() const
+    {
+        return { juce::roundToInt (dx), juce::roundToInt (dy), juce::roundToInt (668 * scale), juce::roundToInt (251 * scale) };
+    }
 };
 
 constexpr Placement kPlacements[] { { 1.0f, 0.0f, 0.0f }, { 1.25f, 7.5f, 40.0f }, { 1.5f, 9.0f, 48.0f }, { 1.37f, 3.3f, 1.7f } };
@@ -69,9 +77,8 @@ TEST (CoverageTable, PathsGiveTheSameCoverageAsJuce)
 
     for (const auto& place : kPlacements)
     {
-        const auto transform = juce::AffineTransform::scale (place.scale).translated (place.dx, place.dy);
-        const juce::Rectangle<int> area (juce::roundToInt (place.dx), juce::roundToInt (place.dy),
-                                         juce::roundToInt (668 * place.scale), juce::roundToInt (251 * place.scale));
+        const auto transform = place.transform();
+        const auto area = place.area();
 
         for (int i = 0; i < 20; ++i)
         {
@@ -99,9 +106,8 @@ TEST (CoverageTable, ClippingGivesTheSameCoverageAsJuce)
 
     for (const auto& place : kPlacements)
     {
-        const auto transform = juce::AffineTransform::scale (place.scale).translated (place.dx, place.dy);
-        const juce::Rectangle<int> area (juce::roundToInt (place.dx), juce::roundToInt (place.dy),
-                                         juce::roundToInt (668 * place.scale), juce::roundToInt (251 * place.scale));
+        const auto transform = place.transform();
+        const auto area = place.area();
 
         juce::Path panel;
         panel.addRoundedRectangle (1.0f, 1.0f, 666.0f, 249.0f, 10.0f, 10.0f, true, true, true, true);
