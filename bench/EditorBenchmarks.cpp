@@ -27,11 +27,16 @@ struct LiveEditor
           display (&editor->getSpectrumDisplay()),
           block (2, kBlockSize)
     {
-        editor->setSize (juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * scale),
-                         juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignHeight * scale));
+        resizeTo (scale);
         editor->timerCallback();
         for (int i = 0; i < 200; ++i)
             advance();
+    }
+
+    void resizeTo (float scale)
+    {
+        editor->setSize (juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * scale),
+                         juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignHeight * scale));
     }
 
     void advance()
@@ -113,13 +118,12 @@ void paintAnalyserInEditor (benchmark::State& state)
 void paintResizeDrag (benchmark::State& state)
 {
     LiveEditor live (1.0f);
-    juce::Image frame (juce::Image::ARGB, juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * 1.5f) + 1,
-                       juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignHeight * 1.5f) + 1, true, juce::SoftwareImageType());
+    live.resizeTo (1.5f);
+    juce::Image frame (juce::Image::ARGB, live.editor->getWidth(), live.editor->getHeight(), true, juce::SoftwareImageType());
 
     const auto paintAt = [&] (float scale)
     {
-        live.editor->setSize (juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignWidth * scale),
-                              juce::roundToInt (NUVEL37AudioProcessorEditor::kDesignHeight * scale));
+        live.resizeTo (scale);
         juce::Graphics g (frame);
         live.editor->paintEntireComponent (g, false);
     };

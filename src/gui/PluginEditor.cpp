@@ -11,12 +11,15 @@ namespace
 {
 constexpr int kTimerPeriodMs = 33;
 constexpr int kHeaderHeight = 28;
-constexpr juce::uint32 kResizeRestMs = 150;
 
 // The analyser's panel is opaque from this far inside its bounds, its rounded corners aside.
 constexpr int kPanelCornerClearance = 12;
+
+// A drag of the window's size: sizes less than kQuickResizeMs apart, kResizesMakingADrag of them
+// in a row; it has rested once kResizeRestMs pass without another.
 constexpr juce::uint32 kQuickResizeMs = 100;
 constexpr int kResizesMakingADrag = 3;
+constexpr juce::uint32 kResizeRestMs = 150;
 const juce::Identifier kUiScaleProperty { "uiScale" };
 
 // The grain is random but seeded, so the same window size always gets the same texture.
@@ -347,13 +350,12 @@ void NUVEL37AudioProcessorEditor::paintBehindDisplay (juce::Graphics& g)
 void NUVEL37AudioProcessorEditor::paintBackground (juce::Graphics& g)
 {
     paintedSinceResize = true;
-    const auto scale = juce::jmax (1.0f, currentScale);
-    const juce::Point<int> pixels (juce::roundToInt ((float) kDesignWidth * scale), juce::roundToInt ((float) kDesignHeight * scale));
+    const auto pixels = backgroundPixels();
 
     if (backgroundImage.getWidth() != pixels.x || backgroundImage.getHeight() != pixels.y)
     {
         if (! (isBeingResized() && backgroundImage.isValid()))
-            renderBackground (pixels, scale);
+            renderBackground (pixels, juce::jmax (1.0f, currentScale));
     }
 
     if (! backgroundImage.isValid())
@@ -385,13 +387,18 @@ bool NUVEL37AudioProcessorEditor::isBeingResized() const noexcept
     return quickResizes >= kResizesMakingADrag && juce::Time::getMillisecondCounter() - lastResizeMillis < kResizeRestMs;
 }
 
-bool NUVEL37AudioProcessorEditor::isBackgroundStale() const noexcept
+// One background pixel per window pixel, and never fewer than design units.
+juce::Point<int> NUVEL37AudioProcessorEditor::backgroundPixels() const noexcept
 {
     const auto scale = juce::jmax (1.0f, currentScale);
-    const auto width = juce::roundToInt ((float) kDesignWidth * scale);
-    const auto height = juce::roundToInt ((float) kDesignHeight * scale);
-    return backgroundImage.getWidth() != width || backgroundImage.getHeight() != height
-        || noiseTexture.getWidth() != width || noiseTexture.getHeight() != height;
+    return { juce::roundToInt ((float) kDesignWidth * scale), juce::roundToInt ((float) kDesignHeight * scale) };
+}
+
+bool NUVEL37AudioProcessorEditor::isBackgroundStale() const noexcept
+{
+    const auto pixels = backgroundPixels();
+    return backgroundImage.getWidth() != pixels.x || backgroundImage.getHeight() != pixels.y
+        || noiseTexture.getWidth() != pixels.x || noiseTexture.getHeight() != pixels.y;
 }
 
 void NUVEL37AudioProcessorEditor::paintBackgroundSteps (juce::Graphics& g)
@@ -412,13 +419,12 @@ void NUVEL37AudioProcessorEditor::paintBackgroundSteps (juce::Graphics& g)
 // One texture pixel per window pixel keeps the grain the same size on screen at every scale.
 void NUVEL37AudioProcessorEditor::paintGrain (juce::Graphics& g)
 {
-    const auto scale = juce::jmax (1.0f, currentScale);
-    const auto width = juce::roundToInt ((float) kDesignWidth * scale);
-    const auto height = juce::roundToInt ((float) kDesignHeight * scale);
+    const auto pixels = backgroundPixels();
+    const bool stale = noiseTexture.getWidth() != pixels.x || noiseTexture.getHeight() != pixels.y;
 
-    if ((noiseTexture.getWidth() != width || noiseTexture.getHeight() != height) && ! (isBeingResized() && noiseTexture.isValid()))
+    if (stale && ! (isBeingResized() && noiseTexture.isValid()))
     {
-        noiseTexture = makeGrain (width, height);
+        noiseTexture = makeGrain (pixels.x, pixels.y);
 
         // The analyser's cached panel shows the grain in its corners.
         spectrumDisplay.setBackdropRevision (++grainRevision);
@@ -428,7 +434,7 @@ void NUVEL37AudioProcessorEditor::paintGrain (juce::Graphics& g)
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
-    if (noiseTexture.getWidth() != width || noiseTexture.getHeight() != height)
+    if (noiseTexture.getWidth() != pixels.x || noiseTexture.getHeight() != pixels.y)
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a stale one, while resizing
     g.drawImage (noiseTexture, juce::Rectangle<float> (0.0f, 0.0f, (float) kDesignWidth, (float) kDesignHeight));
 }

@@ -93,6 +93,7 @@ private:
     void paintBackground (juce::Graphics& g);
     void renderBackground (juce::Point<int> pixels, float scale);
     bool isBeingResized() const noexcept;
+    juce::Point<int> backgroundPixels() const noexcept;
     bool isBackgroundStale() const noexcept;
     void paintBackgroundSteps (juce::Graphics& g);
     void paintBehindDisplay (juce::Graphics& g);

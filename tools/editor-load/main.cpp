@@ -27,8 +27,8 @@ namespace
 {
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
-constexpr int kDesignWidth = 680;
-constexpr int kDesignHeight = 440;
+constexpr int kDesignWidth = 680; // the editor's size at scale 1.0: this program loads the bundle,
+constexpr int kDesignHeight = 440; // not the plug-in's code, so it cannot ask the editor's class
 constexpr int kSettleMillis = 1500;
 
 struct Options
@@ -48,7 +48,7 @@ Options parseOptions (const juce::StringArray& args)
         const auto& option = args[i];
         if (option == "--help" || option == "-h")
         {
-            std::cout << "nuvel37-editor-load [--plugin NUVEL37.vst3] [--scale 1.0 ... 1.5] [--seconds s >= 10] [--rounds n]\n"
+            std::cout << "nuvel37-editor-load [--plugin NUVEL37.vst3] [--scale 1.0 ... 1.5] [--seconds s] [--rounds n]\n"
                          "                    [--set id=value ...]\n"
                          "Plays noise through the VST3 in real time with and without its editor open in a\n"
                          "window on a virtual X server of its own, and prints CPU seconds per wall second\n"
