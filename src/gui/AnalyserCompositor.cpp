@@ -111,6 +111,19 @@ struct RowRecorder
     void handleEdgeTableLine (int x, int width, int level) { calls.push_back ({ 2, x, width, level }); }
     void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 3, x, width, 255 }); }
 };
+
+/** Makes the renderer call that RowRecorder recorded. */
+template <class Callback>
+void replay (Callback& callback, const std::array<int, 4>& call) noexcept
+{
+    switch (call[0])
+    {
+        case 0:  callback.handleEdgeTablePixel (call[1], call[3]); break;
+        case 1:  callback.handleEdgeTablePixelFull (call[1]); break;
+        case 2:  callback.handleEdgeTableLine (call[1], call[2], call[3]); break;
+        default: callback.handleEdgeTableLineFull (call[1], call[2]); break;
+    }
+}
 } // namespace
 
 //==============================================================================
@@ -738,23 +751,25 @@ void AnalyserCompositor::paintGlowPass (const PixelSpans::Target& target, const 
         if (end != nullptr)
             end->iterate (filler, within);
 
-    const juce::Range<int> columns (within.getX(), within.getRight());
-    CoverageTable::SpanClip<PixelSpans::SolidFiller> clipped { filler, &columns, 1 };
     const auto repeated = pass.repeatedRows.getIntersectionWith ({ within.getY(), within.getBottom() });
+    if (repeated.isEmpty())
+        return;
+
+    // The calls are the same in every row: cut to the columns once, they are replayed as they are.
+    clippedCalls.clear();
+    RowRecorder recorder { clippedCalls };
+    const juce::Range<int> columns (within.getX(), within.getRight());
+    CoverageTable::SpanClip<RowRecorder> cut { recorder, &columns, 1 };
+    cut.setEdgeTableYPos (repeated.getStart());
+
+    for (const auto& call : pass.calls)
+        replay (cut, call);
 
     for (int y = repeated.getStart(); y < repeated.getEnd(); ++y)
     {
-        clipped.setEdgeTableYPos (y);
+        filler.setEdgeTableYPos (y);
 
-        for (const auto& call : pass.calls)
-        {
-            switch (call[0])
-            {
-                case 0:  clipped.handleEdgeTablePixel (call[1], call[3]); break;
-                case 1:  clipped.handleEdgeTablePixelFull (call[1]); break;
-                case 2:  clipped.handleEdgeTableLine (call[1], call[2], call[3]); break;
-                default: clipped.handleEdgeTableLineFull (call[1], call[2]); break;
-            }
-        }
+        for (const auto& call : clippedCalls)
+            replay (filler, call);
     }
 }

@@ -122,6 +122,7 @@ private:
     size_t tablesUsed = 0;
     std::vector<Fill> fills;
     std::vector<GlowPass> glows;
+    std::vector<std::array<int, 4>> clippedCalls; // a glow pass's row, cut to the columns being painted
 
     void renderGeometryLayers (const AnalyserScene& scene, PanelBackground& background,
                                float renderScale, const Backdrop& backdrop, juce::Point<int> size);
@@ -139,7 +140,7 @@ private:
     void planGlows (const AnalyserScene& scene);
     void paintRows (const PixelSpans::Target& target, int y0, int y1);
     void paintUpperLayers (const PixelSpans::Target& target, juce::Rectangle<int> rows);
-    static void paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, juce::Rectangle<int> within);
+    void paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, juce::Rectangle<int> within);
 
     CoverageTable& nextTable();
     bool reaches (juce::Rectangle<int> bounds, const juce::Path& path) const;
