@@ -65,6 +65,11 @@ juce::Image makeGrain (int width, int height)
     }
     return grain;
 }
+
+bool hasSize (const juce::Image& image, juce::Point<int> pixels) noexcept
+{
+    return image.getWidth() == pixels.x && image.getHeight() == pixels.y;
+}
 } // namespace
 
 NUVEL37AudioProcessorEditor::NUVEL37AudioProcessorEditor (NUVEL37AudioProcessor& p)
@@ -352,7 +357,7 @@ void NUVEL37AudioProcessorEditor::paintBackground (juce::Graphics& g)
     paintedSinceResize = true;
     const auto pixels = backgroundPixels();
 
-    if (backgroundImage.getWidth() != pixels.x || backgroundImage.getHeight() != pixels.y)
+    if (! hasSize (backgroundImage, pixels))
     {
         if (! (isBeingResized() && backgroundImage.isValid()))
             renderBackground (pixels, juce::jmax (1.0f, currentScale));
@@ -363,7 +368,7 @@ void NUVEL37AudioProcessorEditor::paintBackground (juce::Graphics& g)
 
     // Stretched while the size is changing, and then fast rather than smooth.
     juce::Graphics::ScopedSaveState saved (g);
-    if (backgroundImage.getWidth() != pixels.x || backgroundImage.getHeight() != pixels.y)
+    if (! hasSize (backgroundImage, pixels))
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
     g.drawImage (backgroundImage, juce::Rectangle<float> (0.0f, 0.0f, (float) kDesignWidth, (float) kDesignHeight));
 }
@@ -397,8 +402,7 @@ juce::Point<int> NUVEL37AudioProcessorEditor::backgroundPixels() const noexcept
 bool NUVEL37AudioProcessorEditor::isBackgroundStale() const noexcept
 {
     const auto pixels = backgroundPixels();
-    return backgroundImage.getWidth() != pixels.x || backgroundImage.getHeight() != pixels.y
-        || noiseTexture.getWidth() != pixels.x || noiseTexture.getHeight() != pixels.y;
+    return ! hasSize (backgroundImage, pixels) || ! hasSize (noiseTexture, pixels);
 }
 
 void NUVEL37AudioProcessorEditor::paintBackgroundSteps (juce::Graphics& g)
@@ -420,9 +424,7 @@ void NUVEL37AudioProcessorEditor::paintBackgroundSteps (juce::Graphics& g)
 void NUVEL37AudioProcessorEditor::paintGrain (juce::Graphics& g)
 {
     const auto pixels = backgroundPixels();
-    const bool stale = noiseTexture.getWidth() != pixels.x || noiseTexture.getHeight() != pixels.y;
-
-    if (stale && ! (isBeingResized() && noiseTexture.isValid()))
+    if (! hasSize (noiseTexture, pixels) && ! (isBeingResized() && noiseTexture.isValid()))
     {
         noiseTexture = makeGrain (pixels.x, pixels.y);
 
@@ -434,7 +436,7 @@ void NUVEL37AudioProcessorEditor::paintGrain (juce::Graphics& g)
         return;
 
     juce::Graphics::ScopedSaveState saved (g);
-    if (noiseTexture.getWidth() != pixels.x || noiseTexture.getHeight() != pixels.y)
+    if (! hasSize (noiseTexture, pixels))
         g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality); // a stale one, while resizing
     g.drawImage (noiseTexture, juce::Rectangle<float> (0.0f, 0.0f, (float) kDesignWidth, (float) kDesignHeight));
 }
