@@ -14,9 +14,6 @@ constexpr int kNormalFrame = 1024;
 constexpr int kHighResFrame = 2048;
 constexpr juce::int64 kStallMillis = 201;
 
-// JUCE's LV2 client creates its processor inside the host's instantiate call, on that thread.
-thread_local NUVEL37AudioProcessor* newestLv2Instance = nullptr;
-
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& apvts, const char* id)
 {
     auto* value = apvts.getRawParameterValue (id);
@@ -76,21 +73,9 @@ NUVEL37AudioProcessor::NUVEL37AudioProcessor()
     // Report the normal frame from the start: a host that reads the latency when it activates the
     // plug-in, before prepareToPlay, must not see 0 and then get a late change notification.
     setLatencySamples (kNormalFrame);
-
-    if (isLv2Instance())
-        newestLv2Instance = this;
 }
 
-NUVEL37AudioProcessor::~NUVEL37AudioProcessor()
-{
-    if (newestLv2Instance == this)
-        newestLv2Instance = nullptr;
-}
-
-NUVEL37AudioProcessor* NUVEL37AudioProcessor::takeNewestLv2Instance() noexcept
-{
-    return std::exchange (newestLv2Instance, nullptr);
-}
+NUVEL37AudioProcessor::~NUVEL37AudioProcessor() = default;
 
 const juce::String NUVEL37AudioProcessor::getName() const { return "NUVEL37"; }
 
@@ -127,9 +112,6 @@ void NUVEL37AudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     cepstrumBuffer.assign (kMaxFrame, {});
     envelope.resize (kMaxSpectrumBins);
     targetEnvelope.resize (kMaxSpectrumBins);
-
-    // JUCE's LV2 client prepares once, while the host instantiates the plug-in.
-    announceParametersToLv2Host();
 }
 
 void NUVEL37AudioProcessor::releaseResources() {}
@@ -309,11 +291,6 @@ bool NUVEL37AudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorParameter* NUVEL37AudioProcessor::getBypassParameter() const
 {
-    // JUCE's LV2 client writes the host's enable port into the host bypass parameter before every
-    // block, from the audio thread, so our Bypass could never stay on. Without one it calls
-    // processBlockBypassed while the host disables us, and both switches fade independently.
-    if (isLv2Instance())
-        return nullptr;
     return apvts.getParameter (ParamIds::bypass);
 }
 
@@ -335,21 +312,6 @@ void NUVEL37AudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void NUVEL37AudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     restoreParameterState (apvts, data, sizeInBytes);
-    announceParametersToLv2Host();
-}
-
-// JUCE's LV2 client tells the host of a parameter only when its value changes, so a host would
-// show every parameter it never saw change as 0. Every value is therefore re-sent once after
-// instantiation and after each restore; the client queues them and writes them to its notify port
-// at the next run (Lv2Entry.cpp answers the host's own requests). Other formats read values on
-// demand.
-void NUVEL37AudioProcessor::announceParametersToLv2Host()
-{
-    if (! isLv2Instance())
-        return;
-
-    for (auto* parameter : getParameters())
-        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 bool NUVEL37AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

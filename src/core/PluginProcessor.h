@@ -48,10 +48,6 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    /** The processor that JUCE's LV2 client created last on this thread, handed out once: the LV2
-        entry point pairs it with the instance it wraps. */
-    static NUVEL37AudioProcessor* takeNewestLv2Instance() noexcept;
-
     /** Runs the whole engine in place on one block. */
     void processCore (juce::AudioBuffer<float>& buffer, bool bypassed);
 
@@ -99,8 +95,6 @@ private:
     static constexpr int kProcessedChannels = 2;
 
     bool isPrepared() const noexcept { return ! inputFifo[0].empty(); }
-    bool isLv2Instance() const noexcept { return wrapperType == wrapperType_LV2; }
-    void announceParametersToLv2Host();
     void clearHistory() noexcept;
     void switchModeIfNeeded() noexcept;
     void processFrame (int channel) noexcept;

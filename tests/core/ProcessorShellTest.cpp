@@ -82,19 +82,17 @@ struct ValueListener : juce::AudioProcessorListener
 };
 } // namespace
 
-TEST (ProcessorShell, BypassParameterIsTheHostsBypassExceptInLv2)
+TEST (ProcessorShell, BypassParameterIsTheHostsBypassInEveryFormat)
 {
-    // JUCE's LV2 client would write the host's enable port into it before every block.
     for (const auto wrapper : { juce::AudioProcessor::wrapperType_Undefined, juce::AudioProcessor::wrapperType_VST3,
-                                juce::AudioProcessor::wrapperType_Standalone })
+                                juce::AudioProcessor::wrapperType_Standalone, juce::AudioProcessor::wrapperType_LV2 })
     {
         const auto p = makeFor (wrapper);
         EXPECT_EQ (p->getBypassParameter(), p->apvts.getParameter ("bypass")) << wrapper;
     }
-    EXPECT_EQ (makeFor (juce::AudioProcessor::wrapperType_LV2)->getBypassParameter(), nullptr);
 }
 
-TEST (ProcessorShell, LV2ClientHearsEveryValueOnPrepareAndRestoreOthersNothing)
+TEST (ProcessorShell, ARestoreTellsListenersOnlyOfWhatItChanged)
 {
     juce::MemoryBlock state;
     {
@@ -104,37 +102,25 @@ TEST (ProcessorShell, LV2ClientHearsEveryValueOnPrepareAndRestoreOthersNothing)
         source.getStateInformation (state);
     }
 
-    for (const auto wrapper : { juce::AudioProcessor::wrapperType_LV2, juce::AudioProcessor::wrapperType_VST3 })
-    {
-        SCOPED_TRACE (wrapper);
-        const bool announces = wrapper == juce::AudioProcessor::wrapperType_LV2;
-        auto p = makeFor (wrapper);
-        ValueListener listener;
-        p->addListener (&listener);
+    auto p = makePrepared();
+    ValueListener listener;
+    p->addListener (&listener);
 
-        p->prepareToPlay (48000.0, 512);
-        ASSERT_EQ (listener.heard.size(), announces ? 11u : 0u);
-        for (const auto& [index, value] : listener.heard)
-            EXPECT_EQ (value, p->getParameters()[index]->getValue()) << index;
+    // The LV2 UI writes every value it hears to the host's ports: restoring what is already there
+    // must not make it write anything.
+    juce::MemoryBlock current;
+    p->getStateInformation (current);
+    p->setStateInformation (current.getData(), static_cast<int> (current.getSize()));
+    EXPECT_TRUE (listener.heard.empty());
 
-        // Restoring what is already there changes nothing, yet an LV2 host must hear it all again.
-        listener.heard.clear();
-        juce::MemoryBlock current;
-        p->getStateInformation (current);
-        p->setStateInformation (current.getData(), static_cast<int> (current.getSize()));
-        EXPECT_EQ (listener.heard.size(), announces ? 11u : 0u);
+    p->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+    const int lowFreq = p->apvts.getParameter ("lowFreq")->getParameterIndex();
+    const int band2On = p->apvts.getParameter ("band2On")->getParameterIndex();
+    EXPECT_EQ (listener.heard.size(), 2u);
+    EXPECT_EQ (listener.heard[lowFreq], p->apvts.getParameter ("lowFreq")->convertTo0to1 (200.0f));
+    EXPECT_EQ (listener.heard[band2On], 0.0f);
 
-        // Other clients hear only what the restore changed.
-        listener.heard.clear();
-        p->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
-        const int lowFreq = p->apvts.getParameter ("lowFreq")->getParameterIndex();
-        const int band2On = p->apvts.getParameter ("band2On")->getParameterIndex();
-        EXPECT_EQ (listener.heard.size(), announces ? 11u : 2u);
-        EXPECT_EQ (listener.heard[lowFreq], p->apvts.getParameter ("lowFreq")->convertTo0to1 (200.0f));
-        EXPECT_EQ (listener.heard[band2On], 0.0f);
-
-        p->removeListener (&listener);
-    }
+    p->removeListener (&listener);
 }
 
 TEST (ProcessorShell, MidiIsLeftAlone)

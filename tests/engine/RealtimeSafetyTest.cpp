@@ -3,29 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <vector>
-#include <dlfcn.h>
-#include <pthread.h>
 
-// This binary counts heap allocations (support/CountingAllocator.cpp) and replaces the mutex entry
-// point, so that it can count what the audio path does between prepareToPlay and the end of processing.
-namespace
-{
-std::atomic<int> locks { 0 };
-} // namespace
-
-extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
-{
-    using LockFunction = int (*) (pthread_mutex_t*);
-    static const auto next = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    if (allocation_counter::counting.load (std::memory_order_relaxed))
-        locks.fetch_add (1, std::memory_order_relaxed);
-    return next (mutex);
-}
-
+// This binary counts heap allocations and mutex locks (support/CountingAllocator.cpp) between
+// prepareToPlay and the end of processing.
 using namespace testing_support;
 
 TEST (RealtimeSafety, AudioPathNeitherAllocatesNorLocks)
@@ -72,7 +55,7 @@ TEST (RealtimeSafety, AudioPathNeitherAllocatesNorLocks)
         }
 
         EXPECT_EQ (allocation_counter::allocations.exchange (0), 0);
-        EXPECT_EQ (locks.exchange (0), 0);
+        EXPECT_EQ (allocation_counter::locks.exchange (0), 0);
     }
 }
 
@@ -116,5 +99,5 @@ TEST (RealtimeSafety, TheLockCounterWorks)
         const juce::ScopedLock lock (section);
     }
     allocation_counter::allocations = 0;
-    EXPECT_GE (locks.exchange (0), 1);
+    EXPECT_GE (allocation_counter::locks.exchange (0), 1);
 }

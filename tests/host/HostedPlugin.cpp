@@ -13,8 +13,8 @@ juce::String vst3ParameterId (const juce::String& id)
 
 juce::String lv2ParameterId (const juce::String& id)
 {
-    // JUCE's LV2 host prefixes parameters declared by URI with "des:".
-    return "des:" + juce::String (NUVEL37_LV2_URI) + ":" + id;
+    // JUCE's LV2 host names a control port's parameter by the port's symbol.
+    return "sym:" + id;
 }
 
 std::unique_ptr<juce::AudioPluginFormat> makeVst3()

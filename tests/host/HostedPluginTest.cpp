@@ -40,7 +40,7 @@ struct HostView
     /** LV2 reports latency through an output port that the plug-in writes while it runs. */
     bool latencyArrivesWithFirstBlock;
 
-    /** LV2 lists the bundle's presets: JUCE's one for our program and the factory presets. JUCE's
+    /** LV2 lists the bundle's presets, the factory presets. JUCE's
         VST3 host lists programs only of plug-ins with a program-change parameter, which JUCE's VST3
         client gives only to several programs; the program list itself is read from the component
         (Vst3ProgramList test). */
@@ -50,7 +50,7 @@ struct HostView
     bool bypassIsOwnParameter;
     int hostOnlyParameters;
 
-    /** Our identifiers in the host's index order. LV2 hosts list parameters by URI. */
+    /** Our identifiers in the host's index order. */
     std::array<const char*, 11> parameterOrder;
 };
 
@@ -82,11 +82,11 @@ HostView makeLv2View()
     view.showsOwnText = false;
     view.linearHostScale = true;
     view.latencyArrivesWithFirstBlock = true;
-    view.programs = 1 + static_cast<int> (kFactoryPresets.size());
+    view.programs = static_cast<int> (kFactoryPresets.size());
     view.bypassIsOwnParameter = false;
     view.hostOnlyParameters = 1;
-    view.parameterOrder = { "band1On", "band2On", "bypass", "highFreq", "highFreq2", "highRes",
-                            "lowFreq", "lowFreq2", "outputGain", "shiftSemitones", "shiftSemitones2" };
+    view.parameterOrder = { "lowFreq", "highFreq", "shiftSemitones", "lowFreq2", "highFreq2", "shiftSemitones2",
+                            "outputGain", "bypass", "highRes", "band1On", "band2On" };
     return view;
 }
 

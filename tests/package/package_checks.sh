@@ -53,7 +53,7 @@ check_contents() {
         ./usr/lib/vst3/NUVEL37.vst3/Contents/x86_64-linux/NUVEL37.so
         ./usr/lib/lv2/NUVEL37.lv2/libNUVEL37.so
         ./usr/lib/lv2/NUVEL37.lv2/manifest.ttl
-        ./usr/lib/lv2/NUVEL37.lv2/dsp.ttl
+        ./usr/lib/lv2/NUVEL37.lv2/NUVEL37.ttl
         ./usr/share/applications/nuvel37.desktop
         ./usr/share/icons/hicolor/scalable/apps/nuvel37.svg
         ./usr/share/man/man1/nuvel37-render.1.gz
@@ -85,7 +85,8 @@ check_lv2() {
     grep -q -x -F "$uri" <<<"$listed" || fail "lv2ls does not list $uri: $listed"
 
     local info presets
-    info="$(LV2_PATH="$root/usr/lib/lv2" lv2info "$uri")"
+    # With the system's LV2 folder, where LV2's core bundle defines the plug-in classes.
+    info="$(LV2_PATH="$root/usr/lib/lv2:/usr/lib/lv2" lv2info "$uri")"
     presets="$(sed -n '/^\tPresets:/,/^$/p' <<<"$info" | sed -E 's/^\s*(Presets:)?\s*//' | sed '/^$/d')"
     local count=0
     while IFS= read -r name; do
@@ -93,6 +94,9 @@ check_lv2() {
         count=$((count + 1))
     done < <(preset_names)
     [ "$count" -ge 8 ] || fail "only $count factory presets"
+
+    # Hosts that browse by category file it with the spectral tools.
+    grep -q -E '^\s*Class:\s*Spectral' <<<"$info" || fail "lv2info shows no spectral class: $info"
 }
 
 check_render() {

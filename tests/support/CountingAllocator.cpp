@@ -7,12 +7,23 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
+#include <pthread.h>
 
 namespace allocation_counter
 {
 std::atomic<bool> counting { false };
 std::atomic<int> allocations { 0 };
+std::atomic<int> locks { 0 };
 } // namespace allocation_counter
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using LockFunction = int (*) (pthread_mutex_t*);
+    static const auto nextLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (allocation_counter::counting.load (std::memory_order_relaxed))
+        allocation_counter::locks.fetch_add (1, std::memory_order_relaxed);
+    return nextLock (mutex);
+}
 
 // The C allocation functions defined here take precedence over the C library's (and over a
 // sanitizer's) for the whole process; each counts, then calls the next definition in line.

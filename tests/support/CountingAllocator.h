@@ -4,12 +4,14 @@
 
 /** Counts heap allocations made while counting is on: operator new in all its forms and the C
     allocation functions (malloc, calloc, realloc, posix_memalign, aligned_alloc, memalign), which
-    juce::HeapBlock and C libraries use. They are replaced in CountingAllocator.cpp: add that file
-    to a suite's own binary to use this. */
+    juce::HeapBlock and C libraries use; and mutex locks (pthread_mutex_lock, under every
+    juce::CriticalSection and std::mutex). They are replaced in CountingAllocator.cpp: add that file
+    to a suite's own binary, and link the dynamic loader's library, to use this. */
 namespace allocation_counter
 {
 extern std::atomic<bool> counting;
 extern std::atomic<int> allocations;
+extern std::atomic<int> locks;
 
 /** Counts allocations for the lifetime of the scope. */
 struct Scope

@@ -1,5 +1,6 @@
-// The files nuvel37-presets writes: .vstpreset files laid out as Steinberg's reader expects them,
-// and LV2 preset descriptions added to a bundle's manifest, both carrying the table's state blocks.
+// The preset files the build writes: .vstpreset files laid out as Steinberg's reader expects them,
+// carrying the table's state blocks (nuvel37-presets), and the LV2 bundle's Turtle, presets
+// included (nuvel37-lv2-bundle; what it says is read back by the lilv host suite).
 
 #include "core/PresetState.h"
 #include "support/VstPresetFile.h"
@@ -18,10 +19,11 @@ struct ToolRun
     juce::String output;
 };
 
-ToolRun runPresetTool (const juce::String& format, const juce::File& folder)
+ToolRun runTool (const char* program, juce::StringArray arguments)
 {
+    arguments.insert (0, program);
     juce::ChildProcess process;
-    if (! process.start (juce::StringArray { NUVEL37_PRESETS_PATH, format, folder.getFullPathName() }))
+    if (! process.start (arguments))
         return {};
     const auto output = process.readAllProcessOutput();
     // The pipe closes before the child is reaped; the exit code is only known once it has been.
@@ -56,7 +58,7 @@ juce::MemoryBlock concatenated (const juce::MemoryBlock& a, const void* b, size_
 TEST (Vst3PresetFiles, OnePerPresetWithTheComponentClassTheStateAndItsName)
 {
     const juce::TemporaryFile folder;
-    const auto run = runPresetTool ("vst3", folder.getFile());
+    const auto run = runTool (NUVEL37_PRESETS_PATH, { "vst3", folder.getFile().getFullPathName() });
     ASSERT_EQ (run.exitCode, 0) << run.output;
     EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFiles), static_cast<int> (kFactoryPresets.size()));
 
@@ -95,55 +97,41 @@ TEST (Vst3PresetFiles, OnePerPresetWithTheComponentClassTheStateAndItsName)
     }
 }
 
-TEST (Lv2Presets, AddedToTheBundleOnceHoweverOftenTheStepRunsReplacingOlderOnes)
+TEST (Lv2BundleTool, WritesTheSameTurtleEveryRunAndNothingOfAnEarlierLayout)
 {
     const juce::TemporaryFile bundle;
     ASSERT_TRUE (bundle.getFile().createDirectory());
-    const juce::String manifest = "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n\n<urn:plugin> a lv2:Plugin .\n";
-    bundle.getFile().getChildFile ("manifest.ttl").replaceWithText (manifest);
-    const auto dropped = bundle.getFile().getChildFile ("presets/dropped-preset.ttl");
-    ASSERT_TRUE (dropped.create());
+    const auto stale = { bundle.getFile().getChildFile ("dsp.ttl"), bundle.getFile().getChildFile ("presets/dropped-preset.ttl") };
+    for (const auto& file : stale)
+        ASSERT_TRUE (file.create());
 
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        const auto run = runPresetTool ("lv2", bundle.getFile());
-        ASSERT_EQ (run.exitCode, 0) << run.output;
-    }
+    const auto first = runTool (NUVEL37_LV2_BUNDLE_PATH, { bundle.getFile().getFullPathName() });
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    for (const auto& file : stale)
+        EXPECT_FALSE (file.exists()) << file.getFileName();
 
-    EXPECT_FALSE (dropped.exists()) << "a preset no longer in the table leaves no file";
-    const auto written = fileText (bundle.getFile().getChildFile ("manifest.ttl"));
-    EXPECT_TRUE (written.startsWith (manifest)) << "the plug-in's own description stays as it was";
-    for (const auto& preset : kFactoryPresets)
-    {
-        SCOPED_TRACE (preset.name);
-        const juce::String uri = juce::String ("<") + JucePlugin_LV2URI + "/presets/" + preset.slug + ">";
-        EXPECT_EQ (written.indexOf (uri), written.lastIndexOf (uri)) << "listed once";
-        EXPECT_TRUE (written.contains (uri + "\n    a <http://lv2plug.in/ns/ext/presets#Preset> ;"));
-        EXPECT_TRUE (written.contains (juce::String ("<http://www.w3.org/2000/01/rdf-schema#label> \"") + preset.name + "\""));
+    juce::StringArray written;
+    for (const auto& file : bundle.getFile().findChildFiles (juce::File::findFiles, true, "*.ttl"))
+        written.add (file.getRelativePathFrom (bundle.getFile()) + "\n" + fileText (file));
+    written.sort (false);
+    EXPECT_EQ (written.size(), 2 + static_cast<int> (kFactoryPresets.size())) << written.joinIntoString ("\n");
 
-        const auto description = fileText (bundle.getFile().getChildFile (juce::String ("presets/") + preset.slug + ".ttl"));
-        EXPECT_TRUE (description.contains (uri + "\n    a <http://lv2plug.in/ns/ext/presets#Preset> ;"));
-        EXPECT_TRUE (description.contains (juce::String ("<http://lv2plug.in/ns/lv2core#appliesTo> <") + JucePlugin_LV2URI + ">"));
-
-        // JUCE's LV2 client reads its state from this key, as a string in JUCE's base-64 form.
-        const auto key = juce::String ("<") + JucePlugin_LV2URI + ":StateString> \"";
-        ASSERT_TRUE (description.contains (key));
-        const auto encoded = description.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf ("\"", false, false);
-        juce::MemoryBlock state;
-        ASSERT_TRUE (state.fromBase64Encoding (encoded));
-        EXPECT_EQ (state, factoryPresetState (preset));
-    }
+    ASSERT_EQ (runTool (NUVEL37_LV2_BUNDLE_PATH, { bundle.getFile().getFullPathName() }).exitCode, 0);
+    juce::StringArray again;
+    for (const auto& file : bundle.getFile().findChildFiles (juce::File::findFiles, true, "*.ttl"))
+        again.add (file.getRelativePathFrom (bundle.getFile()) + "\n" + fileText (file));
+    again.sort (false);
+    EXPECT_EQ (again, written);
 }
 
-TEST (PresetTool, RefusesABundleWithoutManifestAndUnknownFormats)
+TEST (PresetTools, RefuseAMissingFolderAndUnknownFormats)
 {
-    const juce::TemporaryFile folder;
-    ASSERT_TRUE (folder.getFile().createDirectory());
+    const juce::TemporaryFile missing;
+    const auto noBundle = runTool (NUVEL37_LV2_BUNDLE_PATH, { missing.getFile().getFullPathName() });
+    EXPECT_EQ (noBundle.exitCode, 1);
+    EXPECT_TRUE (noBundle.output.contains ("no bundle folder")) << noBundle.output;
+    EXPECT_FALSE (missing.getFile().exists());
 
-    const auto noManifest = runPresetTool ("lv2", folder.getFile());
-    EXPECT_EQ (noManifest.exitCode, 1);
-    EXPECT_TRUE (noManifest.output.contains ("no manifest.ttl")) << noManifest.output;
-    EXPECT_EQ (folder.getFile().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
-
-    EXPECT_EQ (runPresetTool ("vst2", folder.getFile()).exitCode, 2);
+    EXPECT_EQ (runTool (NUVEL37_PRESETS_PATH, { "vst2", missing.getFile().getFullPathName() }).exitCode, 2);
+    EXPECT_EQ (runTool (NUVEL37_PRESETS_PATH, { "lv2", missing.getFile().getFullPathName() }).exitCode, 2);
 }

@@ -1,7 +1,6 @@
-// nuvel37-presets: writes the factory presets in the plug-in formats' own preset files, from the
-// table that the renderer's --preset reads too. Run by the build after the plug-in is linked.
+// nuvel37-presets: writes the factory presets as VST3 .vstpreset files, from the table that the
+// renderer's --preset and the LV2 bundle's presets are made from too.
 
-#include "Lv2Presets.h"
 #include "Vst3PresetFile.h"
 
 #include "core/PresetState.h"
@@ -11,8 +10,7 @@
 
 namespace
 {
-constexpr const char* kUsage = "Usage: nuvel37-presets lv2 BUNDLE_DIR    add the presets to an LV2 bundle\n"
-                               "       nuvel37-presets vst3 OUTPUT_DIR   write one .vstpreset file per preset\n";
+constexpr const char* kUsage = "Usage: nuvel37-presets vst3 OUTPUT_DIR   write one .vstpreset file per preset\n";
 
 void writeVst3Presets (const juce::File& folder)
 {
@@ -43,9 +41,7 @@ int main (int argc, char** argv)
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (juce::CharPointer_UTF8 (argv[2])));
     try
     {
-        if (format == "lv2")
-            installLv2Presets (folder);
-        else if (format == "vst3")
+        if (format == "vst3")
             writeVst3Presets (folder);
         else
         {
