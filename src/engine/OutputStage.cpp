@@ -4,6 +4,8 @@
 
 float outputGainFromDb (float decibels) noexcept
 {
+    if (! std::isfinite (decibels))
+        return 1.0f;
     if (decibels > -100.0f)
         return std::pow (10.0f, decibels * 0.05f);
     return 0.0f;

@@ -1,6 +1,8 @@
 #pragma once
 
-/** Linear output gain for a level in dB; -100 dB and below (or NaN) silence the block. */
+/** Linear output gain for a level in dB; -100 dB and below silence the block. A level that is not
+    finite (automation gone wrong) counts as the parameter's default, 0 dB, like every other value
+    that is not a number. */
 float outputGainFromDb (float decibels) noexcept;
 
 /** Per-sample step of the 15 ms bypass crossfade at the given sample rate. */

@@ -41,7 +41,8 @@ Signal tone (int length)
 TEST (OutputStage, GainFollowsDecibels)
 {
     struct Case { float db; float gain; };
-    const Case cases[] = { { 0.0f, 1.0f }, { -6.0f, 0.501187f }, { -24.0f, 0.0630957f }, { 12.0f, 3.98107f }, { -100.0f, 0.0f }, { NAN, 0.0f } };
+    const Case cases[] = { { 0.0f, 1.0f }, { -6.0f, 0.501187f }, { -24.0f, 0.0630957f }, { 12.0f, 3.98107f }, { -100.0f, 0.0f },
+                           { NAN, 1.0f }, { INFINITY, 1.0f }, { -INFINITY, 1.0f } };
     for (const auto& c : cases)
         EXPECT_NEAR (outputGainFromDb (c.db), c.gain, 1.0e-5f) << c.db;
 
@@ -64,6 +65,20 @@ TEST (OutputStage, GainAppliesToEveryChannelAtTheBlockBoundary)
             ASSERT_NEAR (out[0][static_cast<size_t> (i)], input[0][static_cast<size_t> (i - 1024)] * gain, 1.0e-5f);
             ASSERT_EQ (out[2][static_cast<size_t> (i)], input[2][static_cast<size_t> (i)] * gain);
         }
+    }
+}
+
+TEST (OutputStage, AGainThatIsNotANumberPassesTheSignalAtUnity)
+{
+    // A host's automation can hand the parameter NaN; the block must not fall silent or blow up.
+    auto p = makePrepared();
+    p->apvts.getRawParameterValue ("outputGain")->store (NAN);
+    const auto input = makeSignal (3, 4096, [] (int c, int i) { return noiseSample (static_cast<unsigned> (c), i); });
+    const auto out = processInBlocks (*p, input, 512);
+    for (int i = 2048; i < 4096; ++i)
+    {
+        ASSERT_NEAR (out[0][static_cast<size_t> (i)], input[0][static_cast<size_t> (i - 1024)], 1.0e-5f);
+        ASSERT_EQ (out[2][static_cast<size_t> (i)], input[2][static_cast<size_t> (i)]);
     }
 }
 
