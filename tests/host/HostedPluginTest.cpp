@@ -46,7 +46,7 @@ struct HostView
         (Vst3ProgramList test). */
     int programs;
 
-    /** LV2 hosts switch bypass through the plug-in's "enabled" port, listed ahead of the rest. */
+    /** LV2 hosts switch bypass through the plug-in's "enabled" port, listed after ours. */
     bool bypassIsOwnParameter;
     int hostOnlyParameters;
 
@@ -204,7 +204,7 @@ TEST_P (HostedPluginTest, ShowsElevenParametersWithTheirNamesDefaultsAndText)
     for (int i = 0; i < 11; ++i)
     {
         const auto& expected = expectedFor (view.parameterOrder[static_cast<size_t> (i)]);
-        auto& parameter = *parameters[view.hostOnlyParameters + i];
+        auto& parameter = *parameters[i];
         SCOPED_TRACE (expected.id);
 
         EXPECT_EQ (hostIdOf (parameter), view.format->hostParameterId (expected.id));
@@ -234,7 +234,7 @@ TEST_P (HostedPluginTest, ShowsElevenParametersWithTheirNamesDefaultsAndText)
     ASSERT_NE (hostBypass, nullptr);
     EXPECT_EQ (hostBypass == plugin->parameter ("bypass"), view.bypassIsOwnParameter);
     if (view.hostOnlyParameters > 0)
-        EXPECT_EQ (hostBypass, parameters[0]);
+        EXPECT_EQ (hostBypass, parameters.getLast());
 }
 
 TEST_P (HostedPluginTest, AcceptsOnlyMatchingMonoOrStereoLayouts)

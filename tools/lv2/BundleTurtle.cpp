@@ -19,8 +19,10 @@ constexpr const char* kPrefixes = "@prefix doap:   <http://usefulinc.com/ns/doap
                                   "@prefix lv2:    <http://lv2plug.in/ns/lv2core#> .\n"
                                   "@prefix bufsz:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
                                   "@prefix opts:   <http://lv2plug.in/ns/ext/options#> .\n"
+                                  "@prefix pg:     <http://lv2plug.in/ns/ext/port-groups#> .\n"
                                   "@prefix pprops: <http://lv2plug.in/ns/ext/port-props#> .\n"
                                   "@prefix pset:   <http://lv2plug.in/ns/ext/presets#> .\n"
+                                  "@prefix rdf:    <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                                   "@prefix rdfs:   <http://www.w3.org/2000/01/rdf-schema#> .\n"
                                   "@prefix state:  <http://lv2plug.in/ns/ext/state#> .\n"
                                   "@prefix ui:     <http://lv2plug.in/ns/extensions/ui#> .\n"
@@ -64,13 +66,26 @@ std::string port (const std::vector<std::string>& statements)
     return text + "    ]";
 }
 
+std::string groupUri (bool input) { return std::string (Lv2::kPluginUri) + (input ? "#input" : "#output"); }
+
+/** Each side's two ports form a stereo group, so that hosts see one stereo bus, not two channels. */
 std::string audioPort (uint32_t index, bool input, uint32_t channel)
 {
     const char* side = channel == 0 ? "L" : "R";
     return port ({ std::string ("a lv2:AudioPort , ") + (input ? "lv2:InputPort" : "lv2:OutputPort"),
                    "lv2:index " + std::to_string (index),
                    "lv2:symbol " + quoted (std::string (input ? "in_" : "out_") + (channel == 0 ? "l" : "r")),
-                   "lv2:name " + quoted (std::string (input ? "Input " : "Output ") + side) });
+                   "lv2:name " + quoted (std::string (input ? "Input " : "Output ") + side),
+                   "pg:group " + uri (groupUri (input)),
+                   std::string ("lv2:designation ") + (channel == 0 ? "pg:left" : "pg:right") });
+}
+
+std::string portGroup (bool input)
+{
+    return uri (groupUri (input)) + "\n"
+           "    a " + (input ? "pg:InputGroup" : "pg:OutputGroup") + " , pg:StereoGroup ;\n"
+           "    lv2:name " + quoted (input ? "Input" : "Output") + " ;\n"
+           "    lv2:symbol " + quoted (input ? "input" : "output") + " .\n";
 }
 
 std::vector<std::string> unitStatements (Lv2::PortUnit unit)
@@ -80,7 +95,11 @@ std::vector<std::string> unitStatements (Lv2::PortUnit unit)
         case Lv2::PortUnit::hertz: return { "units:unit units:hz", "lv2:portProperty pprops:logarithmic" };
         case Lv2::PortUnit::semitones: return { "units:unit units:semitone12TET" };
         case Lv2::PortUnit::decibels: return { "units:unit units:db" };
-        case Lv2::PortUnit::toggle: return { "lv2:portProperty lv2:toggled" };
+        // Scale points give hosts the switch's words (hosts built on JUCE read them only from an
+        // enumeration).
+        case Lv2::PortUnit::toggle:
+            return { "lv2:portProperty lv2:toggled , lv2:integer , lv2:enumeration",
+                     "lv2:scalePoint [ rdfs:label \"Off\" ; rdf:value 0.0 ] , [ rdfs:label \"On\" ; rdf:value 1.0 ]" };
     }
     return {};
 }
@@ -182,7 +201,10 @@ std::string pluginDescription()
            "    opts:supportedOption bufsz:maxBlockLength ;\n"
            "    lv2:extensionData state:interface ;\n"
            "    ui:ui " + uri (Lv2::kUiUri) + " ;\n"
+           "    pg:mainInput " + uri (groupUri (true)) + " ;\n"
+           "    pg:mainOutput " + uri (groupUri (false)) + " ;\n"
            + ports (processor) + "\n"
+           + portGroup (true) + "\n" + portGroup (false) + "\n"
            + uri (Lv2::kUiUri) + "\n"
            "    a ui:X11UI ;\n"
            "    lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access> , ui:idleInterface , ui:parent ;\n"
