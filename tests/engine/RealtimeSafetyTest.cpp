@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 // This binary counts heap allocations and mutex locks (support/CountingAllocator.cpp) between
@@ -57,6 +60,61 @@ TEST (RealtimeSafety, AudioPathNeitherAllocatesNorLocks)
         EXPECT_EQ (allocation_counter::allocations.exchange (0), 0);
         EXPECT_EQ (allocation_counter::locks.exchange (0), 0);
     }
+}
+
+TEST (RealtimeSafety, AudioThreadStaysCleanWhileTheEditorPaintsAndStatesAreRestored)
+{
+    // The message thread does everything a host and a user do at once: moves every parameter,
+    // switches Hi-Res, restores states and keeps the editor painting; only the audio thread counts.
+    NUVEL37AudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    juce::MemoryBlock defaults, shifted;
+    p.getStateInformation (defaults);
+    setParam (p, "shiftSemitones", 1.5f);
+    setParam (p, "highRes", 1.0f);
+    p.getStateInformation (shifted);
+
+    allocation_counter::allocations = 0;
+    allocation_counter::locks = 0;
+    std::atomic<bool> stop { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        const allocation_counter::ThreadScope counting;
+        for (int block = 0; ! stop.load(); ++block)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < 512; ++i)
+                    buffer.setSample (c, i, noiseSample (static_cast<unsigned> (block), i));
+            p.processBlock (buffer, midi);
+            blocks.fetch_add (1);
+        }
+    });
+
+    juce::Image canvas (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
+    for (int round = 0; round < 30; ++round)
+    {
+        for (auto* parameter : p.getParameters())
+            parameter->setValueNotifyingHost (static_cast<float> ((round * 7 + parameter->getParameterIndex() * 3) % 10) / 9.0f);
+        const auto& state = round % 2 == 0 ? shifted : defaults;
+        p.setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        juce::Graphics g (canvas);
+        editor->paintEntireComponent (g, true);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+
+    while (blocks.load() < 50)
+        juce::Thread::sleep (1);
+    stop = true;
+    audio.join();
+
+    EXPECT_EQ (allocation_counter::allocations.load(), 0);
+    EXPECT_EQ (allocation_counter::locks.load(), 0);
 }
 
 TEST (RealtimeSafety, EveryKindOfAllocationIsCounted)

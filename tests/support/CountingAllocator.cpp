@@ -14,13 +14,14 @@ namespace allocation_counter
 std::atomic<bool> counting { false };
 std::atomic<int> allocations { 0 };
 std::atomic<int> locks { 0 };
+thread_local bool countingThisThread = false;
 } // namespace allocation_counter
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     using LockFunction = int (*) (pthread_mutex_t*);
     static const auto nextLock = reinterpret_cast<LockFunction> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
-    if (allocation_counter::counting.load (std::memory_order_relaxed))
+    if (allocation_counter::counting.load (std::memory_order_relaxed) || allocation_counter::countingThisThread)
         allocation_counter::locks.fetch_add (1, std::memory_order_relaxed);
     return nextLock (mutex);
 }
@@ -105,7 +106,8 @@ NUVEL37_UNINSTRUMENTED bool ready() noexcept
 NUVEL37_UNINSTRUMENTED void count() noexcept
 {
     static_assert (sizeof (allocation_counter::counting) == sizeof (bool) && sizeof (allocation_counter::allocations) == sizeof (int));
-    if (__atomic_load_n (reinterpret_cast<bool*> (&allocation_counter::counting), __ATOMIC_RELAXED))
+    if (__atomic_load_n (reinterpret_cast<bool*> (&allocation_counter::counting), __ATOMIC_RELAXED)
+        || allocation_counter::countingThisThread)
         __atomic_fetch_add (reinterpret_cast<int*> (&allocation_counter::allocations), 1, __ATOMIC_RELAXED);
 }
 

@@ -12,6 +12,7 @@ namespace allocation_counter
 extern std::atomic<bool> counting;
 extern std::atomic<int> allocations;
 extern std::atomic<int> locks;
+extern thread_local bool countingThisThread;
 
 /** Counts allocations for the lifetime of the scope. */
 struct Scope
@@ -20,5 +21,15 @@ struct Scope
     ~Scope() { counting = false; }
     Scope (const Scope&) = delete;
     Scope& operator= (const Scope&) = delete;
+};
+
+/** Counts only the calling thread's allocations and locks for the lifetime of the scope, while
+    other threads (the editor, a state restore) go on allocating as they may. */
+struct ThreadScope
+{
+    ThreadScope() { countingThisThread = true; }
+    ~ThreadScope() { countingThisThread = false; }
+    ThreadScope (const ThreadScope&) = delete;
+    ThreadScope& operator= (const ThreadScope&) = delete;
 };
 } // namespace allocation_counter
