@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Factory presets in the plug-in formats' own files, made by nuvel37-presets from the preset table.
 #
 # Included at the end of the top-level file: the LV2 step below must come after every other

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The LV2 entry point: JUCE's plug-in client with what it leaves out of the patch protocol.
 //
 // JUCE 7's LV2 client never answers a host's patch:Get and, once running, tells the host of a

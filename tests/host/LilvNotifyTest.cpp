@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built LV2 bundle loaded with lilv, the way small LV2 hosts load it, reading the parameter
 // values that the plug-in tells the host on its notify port. No JUCE on this side: the host must
 // see exactly what any LV2 host sees.

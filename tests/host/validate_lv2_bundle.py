@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs lv2_validate on every Turtle file of the built LV2 bundle and checks that it reports no
 errors other than the ones we keep on purpose; then checks that rewriting the bundle's Turtle a
 second time changes nothing.

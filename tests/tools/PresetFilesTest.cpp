@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The files nuvel37-presets writes: .vstpreset files laid out as Steinberg's reader expects them,
 // and LV2 preset descriptions added to a bundle's manifest, both carrying the table's state blocks.
 

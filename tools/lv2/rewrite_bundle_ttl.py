@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Brings the Turtle that JUCE 7's LV2 client writes into a bundle in line with the LV2 schema.
 
     rewrite_bundle_ttl.py <bundle directory or a file inside it>

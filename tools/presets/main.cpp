@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37-presets: writes the factory presets in the plug-in formats' own preset files, from the
 // table that the renderer's --preset reads too. Run by the build after the plug-in is linked.
 
