@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Paint time of the whole editor, of the analyser alone, and of the editor repainting just the
 // analyser's area (what a window does for each analyser frame), at the smallest and largest scale,
 // with a busy spectrum and both bands on and shifted; and of each size that a drag of the window's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // processBlock on stereo 48 kHz audio in blocks of 512 samples, in both modes, with both bands off
 // (the STFT pass-through) and with both bands on and shifted. The same source runs in the plug-in's
 // build and in the variant whose transform is FFTW; NUVEL37_ENGINE_VARIANT names the build.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Prints one fingerprint per engine scenario: every output sample, every published magnitude and
 // both band levels, bit for bit. Run it before and after a change that must not alter the sound.
 

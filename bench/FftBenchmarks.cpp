@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The engine's transform beside FFTW's in-place single-precision complex transform (a measured
 // plan), on buffers of the same alignment. Each iteration times one call of each, alternately, so
 // that both see the same machine; the opposite transform, untimed, brings the data back so that it

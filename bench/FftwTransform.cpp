@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // RadixTwoFft over FFTW, for the benchmark-only engine variant. Linked ahead of the plug-in's
 // library, these definitions take the place of the engine's own transform, so the processor runs
 // unchanged with FFTW underneath. Same scaling as the engine's transform; not the same bits.

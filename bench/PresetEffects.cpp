@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Where each factory preset moves the formants of a voice. One formant at a time (a pulse train at
 // 110 Hz through one resonator, so that no neighbour pulls at its peak) goes through the
 // processor with the preset loaded, and the peak of the output's envelope is compared with the

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37_bench_fftw_engine: the engine benchmarks with FFTW under the processor. Run by
 // nuvel37_bench, which reads its JSON report.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37_bench: runs the transform, engine and editor benchmarks, then the engine benchmarks of the
 // FFTW variant (a separate program, since its transform replaces the engine's own), and prints one
 // table of medians and ratios.

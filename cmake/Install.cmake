@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # `cmake --install` lays the product out as a Linux user expects it under the prefix:
 #   lib/vst3/NUVEL37.vst3, lib/lv2/NUVEL37.lv2 (with its presets), share/vst3/presets/kestrova/NUVEL37,
 #   bin/nuvel37-render and bin/nuvel37 (the standalone) with a desktop entry, an icon and manual pages,

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The LV2 plug-in: entry points of our own for the plug-in and its UI (src/formats/lv2), linked to
 # the plug-in's shared library like JUCE's formats. JUCE's LV2 client is not built: it cannot give
 # parameters control ports. The bundle's Turtle comes from nuvel37-lv2-bundle, which reads the

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # The Debian package: CPack's DEB generator over the install rules, installing under /usr.
 # scripts/package.sh builds it and runs lintian; tests/package checks its contents.
 

@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Factory presets as VST3 .vstpreset files, made by nuvel37-presets from the preset table. (The LV2
 # bundle's presets are written with the rest of its Turtle: cmake/Lv2.cmake.)
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the benchmarks and prints one table: the transform beside FFTW, processBlock beside the
 # FFTW variant of the engine, and the editor's paint times. Extra arguments go to Google Benchmark
 # (e.g. --benchmark_filter=fft/). The editor is painted into images; the virtual X server only

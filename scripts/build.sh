@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures and builds the release tree in build/ (plug-ins, tools, tests, benchmarks).
 # Builds are serialised through a lock: this machine has two cores and one build at a time uses both.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # From a fresh machine to a working plug-in: installs what is missing, builds, installs the
 # VST3 and LV2 bundles and their factory presets for this user, renders a spoken phrase with the
 # formants moved up and down, draws spectrograms of it and says where everything went.

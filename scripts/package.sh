@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package nuvel37_<version>_amd64.deb from the release tree and checks it with
 # lintian, which must report no errors (its warnings and notes are printed).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs every Debian package that the build, the tests, the tools and the demo need.
 # Non-interactive and idempotent: packages already present are skipped, so a second run is quick.
 set -euo pipefail

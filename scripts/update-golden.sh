@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the golden pictures of tests/gui/golden/ anew with nuvel37-snapshot, one per line of
 # tests/gui/golden/cases.txt. Run it only when a change of the editor's picture is intended, look
 # at the new pictures, and say in the commit why they changed. The test GoldenPictures.* compares

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The factory presets: the one table from which the renderer's --preset, the LV2 preset files and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 /** Linear output gain for a level in dB; -100 dB and below silence the block. A level that is not

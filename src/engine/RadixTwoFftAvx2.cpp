@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The transform's AVX2 kernels. No FMA anywhere: every product and every sum is rounded on its
 // own, as in the scalar reference in RadixTwoFft.cpp, so both give the same bits.
 

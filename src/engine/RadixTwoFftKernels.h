@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Internal to the transform: what the scalar reference and the AVX2 kernels share.

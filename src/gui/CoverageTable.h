@@ -1,3 +1,12 @@
+// SPDX-License-Identifier: GPL-3.0-only
+//
+// Derived from JUCE 7.0.5, juce_graphics/geometry/juce_EdgeTable.cpp and juce_EdgeTable.h:
+// juce::EdgeTable's path sampling, rounding, clamping, winding-to-level conversion and table
+// intersection, ported step for step; storage and the ordering of each row's points are ours.
+// JUCE is Copyright (c) 2022 Raw Material Software Limited; this file uses it under the GPL v3
+// option of JUCE's licence (https://www.gnu.org/licenses/gpl-3.0.html).
+// kestrova's changes are GPL-3.0-or-later; the file as a whole is GPL-3.0 only.
+
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,3 +1,11 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// Reads the internals of JUCE 7.0.5's software renderer, declared in
+// juce_graphics/native/juce_RenderingHelpers.h (StackBasedLowLevelGraphicsContext,
+// SoftwareRendererSavedState, ClipRegions::RectangleListRegion); it copies no JUCE code.
+// JUCE is Copyright (c) 2022 Raw Material Software Limited, used under the GPL v3 option of its
+// licence.
+
 #pragma once
 
 #include <juce_graphics/juce_graphics.h>

@@ -1,3 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-only
+//
+// Derived from JUCE 7.0.5, juce_graphics/native/juce_RenderingHelpers.h (EdgeTableFillers::
+// SolidColour and Gradient, GradientPixelIterators::Linear, SoftwareRendererSavedState's gradient
+// set-up) and juce_graphics/colour/juce_PixelFormats.h (PixelARGB::blend): the same arithmetic,
+// done on whole rows and several pixels at a time.
+// JUCE is Copyright (c) 2022 Raw Material Software Limited; this file uses it under the GPL v3
+// option of JUCE's licence (https://www.gnu.org/licenses/gpl-3.0.html).
+// kestrova's changes are GPL-3.0-or-later; the file as a whole is GPL-3.0 only.
+
 #include "gui/PixelSpans.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)

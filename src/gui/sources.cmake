@@ -1,3 +1,5 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 set(NUVEL37_GUI_SOURCES
     src/gui/Theme.cpp
     src/gui/GlowLookAndFeel.cpp

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The factory preset table: names a user can type, values the parameters hold exactly, and state
 // blocks that bring every preset back whole.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The fast transform must give exactly the bits of the textbook loop below, whatever the input:
 // ordinary noise, but also infinities, NaNs, denormals and signed zeros, with and without the
 // denormal flushing the audio thread runs under.

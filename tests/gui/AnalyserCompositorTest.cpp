@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The cached, exact painting of the analyser against the plain sequence drawn with juce::Graphics:
 // the same pixels, within the two levels that blending cached layers may cost.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // CoverageTable must give exactly what juce::EdgeTable gives: the analyser's pictures are compared
 // pixel for pixel with what juce::Graphics draws.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The analyser's smoothing of the feed, without a component, a processor or a timer.
 
 #include "gui/FeedSmoother.h"

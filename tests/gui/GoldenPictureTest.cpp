@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor's whole picture against the golden PNGs of tests/gui/golden/, rendered through the
 // same code as nuvel37-snapshot from the arguments in golden/cases.txt. Painting may be made
 // cheaper, but not different: each channel may differ by at most 2 levels (rounding in cached

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The analyser's own pixel code must give exactly the bytes that JUCE's software renderer gives.
 
 #include "gui/PixelSpans.h"

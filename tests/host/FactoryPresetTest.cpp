@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The factory presets as a host meets them: LV2 presets listed by the bundle appear as programs,
 // VST3 .vstpreset files load through the host's preset reader, and either way the plug-in ends up
 // holding the preset's values.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Audio as a host hears it: through each wrapper, against the processor driven directly, and
 // with the host's own bypass switch.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a host sees of the built plug-in in each format: identity, parameters, layouts, latency
 // and stored state. Where the formats differ, the difference comes from the format or its JUCE
 // wrapper, and HostView says so.

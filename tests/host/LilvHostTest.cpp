@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The built LV2 bundle loaded with the system's lilv, the way small LV2 hosts load it: what the
 // bundle says of every port, what a run with port values does, and states and presets as lilv
 // keeps and applies them. No JUCE on this side: the host must see exactly what any LV2 host sees.

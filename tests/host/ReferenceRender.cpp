@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs a raw float file through the processor directly, the way the host suite runs the same file
 // through a plug-in wrapper, so that the two outputs can be compared sample for sample.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Two installed copies of the LV2 bundle (a user's ~/.lv2 beside a system folder), the way a host
 // meets them: the plug-in loaded, its editor opened, everything unloaded, and loaded again, in one
 // process. lilv lists the plug-in once, from the first copy, but may take the UI's library from

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Renders one file with lilv's lv2apply, a host that knows only audio and control ports, setting
 the plug-in's controls with -c, and the same file with nuvel37-render at the same settings; the two
 outputs must be the same samples, bit for bit.

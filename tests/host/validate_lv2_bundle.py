@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Runs lv2_validate over every Turtle file of the built LV2 bundle, presets included, and fails on
 any error or warning it reports.
 

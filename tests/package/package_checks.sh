@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the Debian package, without installing it: CTest runs "build" once as a fixture, then
 # each other check on its own. Every failure names what is wrong.
 #

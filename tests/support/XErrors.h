@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 /** Hosts install an X error handler (GTK, Qt and JUCE's own applications do); without one, Xlib

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The preset files the build writes: .vstpreset files laid out as Steinberg's reader expects them,
 // carrying the table's state blocks (nuvel37-presets), and the LV2 bundle's Turtle, presets
 // included (nuvel37-lv2-bundle; what it says is read back by the lilv host suite).

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // How nuvel37-render answers its command line: refusals, warnings and the informational options.
 
 #include "RenderHarness.h"

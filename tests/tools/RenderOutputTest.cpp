@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What nuvel37-render writes: timing, formats and processing, checked against the input and
 // against the processor driven in-process with the same blocks.
 

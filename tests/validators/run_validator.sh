@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # run_validator.sh DIR PROGRAM [ARGUMENTS...]
 #
 # Runs one of the vendors' validators from DIR over a built bundle and passes only on a clean

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37-editor-load: what the plug-in's open editor costs a user, measured the way a user meets
 // it. The program starts its own virtual X server, loads the built VST3 bundle through JUCE's
 // hosting code (as tests/host does), and plays noise through the plug-in in real time on an audio

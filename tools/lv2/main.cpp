@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37-lv2-bundle: writes the Turtle of the LV2 bundle (manifest, plug-in and UI, factory
 // presets) from the processor's own parameters and the preset table. Run by the build after the
 // LV2 library is linked.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37-presets: writes the factory presets as VST3 .vstpreset files, from the table that the
 // renderer's --preset and the LV2 bundle's presets are made from too.
 

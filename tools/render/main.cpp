@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37-render: runs the plug-in's processor over audio files, offline and without a display.
 
 #include "AudioFiles.h"

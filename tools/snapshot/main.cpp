@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // nuvel37-snapshot: paints the plug-in's editor into a PNG, headlessly, after the analyser has
 // seen real audio (or a computed spectrum). Used for the pictures in docs/, for the golden pictures
 // of tests/gui/golden/ and to look at the editor without a host.

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The LV2 library's two entry points: the plug-in and its UI.
 
 #include "formats/lv2/Lv2Plugin.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // One instance of the LV2 plug-in: the processor, the host's port buffers, and the hand-over of

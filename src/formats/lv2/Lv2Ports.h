@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The LV2 plug-in's ports, shared by the plug-in, its UI and the tool that writes the bundle's

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "formats/lv2/Lv2State.h"
 
 #include "formats/lv2/Lv2Plugin.h"

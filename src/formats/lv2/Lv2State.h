@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The LV2 state interface: the plug-in's whole stored state block (parameters and editor scale,

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The plug-in's editor as its LV2 UI: an X11 UI that embeds the editor in the host's window and

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The LV2 plug-in driven through its exported entry point: ports to parameters, latency, state.
 
 #include "Lv2TestHost.h"

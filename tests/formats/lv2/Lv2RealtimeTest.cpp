@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // run() as the audio thread calls it: with every port changing, the host's switch flipping and the
 // mode changing, it neither allocates nor locks.
 

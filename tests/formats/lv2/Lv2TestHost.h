@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A small LV2 host in process: the plug-in through its exported descriptor, every port connected,

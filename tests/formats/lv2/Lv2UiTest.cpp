@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The editor as the plug-in's LV2 UI, embedded in a host window and driven as a user and a host
 // would: each change reaches the other side, and nothing comes back as an echo.
 
