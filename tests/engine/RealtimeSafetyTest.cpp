@@ -151,6 +151,29 @@ TEST (RealtimeSafety, EveryKindOfAllocationIsCounted)
     }
 }
 
+TEST (RealtimeSafety, AThreadScopeCountsOnlyItsOwnThread)
+{
+    static void* volatile sink = nullptr;
+    std::atomic<bool> go { false };
+    std::thread other ([&go] {
+        while (! go.load())
+            std::this_thread::yield();
+        sink = std::malloc (32);
+        std::free (sink);
+    });
+
+    allocation_counter::allocations = 0;
+    {
+        const allocation_counter::ThreadScope counting;
+        go = true;
+        other.join();
+        EXPECT_EQ (allocation_counter::allocations.load(), 0) << "another thread's allocation was counted";
+        sink = std::malloc (32);
+        std::free (sink);
+    }
+    EXPECT_GE (allocation_counter::allocations.exchange (0), 1);
+}
+
 TEST (RealtimeSafety, TheLockCounterWorks)
 {
     {

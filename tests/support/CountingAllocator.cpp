@@ -16,7 +16,11 @@ namespace allocation_counter
 std::atomic<bool> counting { false };
 std::atomic<int> allocations { 0 };
 std::atomic<int> locks { 0 };
-thread_local bool countingThisThread = false;
+
+// Only this file touches it, so that every access is to the program's own static thread storage.
+static thread_local bool countingThisThread = false;
+
+void countThisThread (bool on) noexcept { countingThisThread = on; }
 } // namespace allocation_counter
 
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)

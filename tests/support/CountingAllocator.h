@@ -14,7 +14,9 @@ namespace allocation_counter
 extern std::atomic<bool> counting;
 extern std::atomic<int> allocations;
 extern std::atomic<int> locks;
-extern thread_local bool countingThisThread;
+
+/** Turns counting of the calling thread's allocations and locks on or off. */
+void countThisThread (bool on) noexcept;
 
 /** Counts allocations for the lifetime of the scope. */
 struct Scope
@@ -29,8 +31,8 @@ struct Scope
     other threads (the editor, a state restore) go on allocating as they may. */
 struct ThreadScope
 {
-    ThreadScope() { countingThisThread = true; }
-    ~ThreadScope() { countingThisThread = false; }
+    ThreadScope() { countThisThread (true); }
+    ~ThreadScope() { countThisThread (false); }
     ThreadScope (const ThreadScope&) = delete;
     ThreadScope& operator= (const ThreadScope&) = delete;
 };

@@ -57,12 +57,9 @@ Lv2PluginInstance::Lv2PluginInstance (double sampleRate, int maximumBlockSize, c
 
 Lv2PluginInstance::~Lv2PluginInstance()
 {
-    {
-        const std::lock_guard<std::mutex> lock (liveInstances().mutex);
-        auto& handles = liveInstances().handles;
-        handles.erase (std::remove (handles.begin(), handles.end(), this), handles.end());
-    }
-    processor.reset();
+    const std::lock_guard<std::mutex> lock (liveInstances().mutex);
+    auto& handles = liveInstances().handles;
+    handles.erase (std::remove (handles.begin(), handles.end(), this), handles.end());
 }
 
 bool Lv2PluginInstance::isLiveInstance (const void* handle)

@@ -45,7 +45,7 @@ Lv2Ui::Lv2Ui (Lv2PluginInstance& pluginIn, const HostFeatures& hostIn)
         unsent[i].store (! plugin.portAgreesWithParameter (i));
     }
 
-    reportSize();
+    reportSize (host, *editor);
 }
 
 Lv2Ui::~Lv2Ui()
@@ -146,13 +146,13 @@ void Lv2Ui::writeUnsentValues()
 void Lv2Ui::componentMovedOrResized (juce::Component&, bool, bool wasResized)
 {
     if (wasResized)
-        reportSize();
+        reportSize (host, *editor);
 }
 
-void Lv2Ui::reportSize()
+void Lv2UiWindow::reportSize (const HostFeatures& host, const juce::Component& window)
 {
     if (host.resize != nullptr && host.resize->ui_resize != nullptr)
-        host.resize->ui_resize (host.resize->handle, editor->getWidth(), editor->getHeight());
+        host.resize->ui_resize (host.resize->handle, window.getWidth(), window.getHeight());
 }
 
 //==============================================================================
@@ -182,8 +182,7 @@ Lv2DuplicateInstallNotice::Lv2DuplicateInstallNotice (const HostFeatures& host)
     notice = std::make_unique<DuplicateInstallText>();
     notice->addToDesktop (0, host.parentWindow);
     notice->setVisible (true);
-    if (host.resize != nullptr && host.resize->ui_resize != nullptr)
-        host.resize->ui_resize (host.resize->handle, notice->getWidth(), notice->getHeight());
+    reportSize (host, *notice);
 }
 
 Lv2DuplicateInstallNotice::~Lv2DuplicateInstallNotice()

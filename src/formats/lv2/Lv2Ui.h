@@ -47,6 +47,9 @@ protected:
 
     /** Runs JUCE's pending messages and window events. */
     static void dispatchPendingEvents();
+
+    /** Asks the host to fit its window to the component, where it offers to. */
+    static void reportSize (const HostFeatures& host, const juce::Component& window);
 };
 
 class Lv2Ui : public Lv2UiWindow,
@@ -71,7 +74,6 @@ private:
 
     void forgetUnsent (uint32_t parameterBits) noexcept;
     void writeUnsentValues();
-    void reportSize();
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     Lv2PluginInstance& plugin;
