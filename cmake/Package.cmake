@@ -14,8 +14,9 @@ and one speaker from another, up or down by up to two semitones inside two
 frequency bands, while the pitch stays where it is.
 .
 This package holds the VST3 and LV2 plug-ins with their factory presets, a
-standalone program and nuvel37-render, which runs the same processing over
-audio files from the command line.")
+standalone program that plays through ALSA or JACK, and nuvel37-render, which
+runs the same processing over audio files from the command line. The user's
+manual is in /usr/share/doc/nuvel37/manual.md.")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # nuvel37_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kestrova <packages@kestrova.audio>")
