@@ -24,6 +24,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://kestrova.audio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The standalone opens libjack when it starts, if there is one: JACK itself, or PipeWire's.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Debian's permissions whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -126,7 +126,7 @@ bool connect (jack_client_t* client, const std::string& from, const std::string&
 
 int main (int argc, char** argv)
 {
-    if (argc != 5)
+    if (argc != 5 || std::atoi (argv[2]) < 1)
     {
         std::fprintf (stderr, "usage: nuvel37_jack_probe <client> <channels> <expected gain> <seconds>\n");
         return 2;
