@@ -55,7 +55,7 @@ public:
 
         if (showMuteSwitch)
         {
-            const auto row = area.removeFromTop (selector.getItemHeight() * 3 / 2);
+            const auto row = area.removeFromTop (muteRowHeight());
             muteSwitch.setBounds (row.getX() + row.proportionOfWidth (0.35f), row.getY() + selector.getItemHeight() / 2,
                                   row.proportionOfWidth (0.6f), selector.getItemHeight());
         }
@@ -71,11 +71,9 @@ public:
     }
 
 private:
-    void fitToSelector()
-    {
-        const auto muteRow = showMuteSwitch ? selector.getItemHeight() * 3 / 2 : 0;
-        setSize (getWidth(), selector.getHeight() + muteRow);
-    }
+    int muteRowHeight() const { return showMuteSwitch ? selector.getItemHeight() * 3 / 2 : 0; }
+
+    void fitToSelector() { setSize (getWidth(), selector.getHeight() + muteRowHeight()); }
 
     juce::AudioDeviceSelectorComponent selector;
     juce::ToggleButton muteSwitch { "Mute audio input" };
