@@ -10,6 +10,8 @@ Cases:
                       through it and checks that the output is the input at half the level.
   says-no-device      No JACK server and no ALSA device: the standalone must say that no audio
                       device is open and where to choose one.
+  answers-options     --help, --version and a mistake, without a display: what each prints, where,
+                      and the exit status the man page gives.
 
 The standalone reads its settings from $HOME/.config/NUVEL37.settings, so each case gets a home of
 its own with the audio setup written there, as the program itself would have saved it. Every
@@ -150,6 +152,7 @@ def plays_through_jack(args, work, processes):
 
     if NO_DEVICE_LINE in read(standalone_log):
         raise Failure("the standalone says no device is open while it plays through JACK")
+    return 0
 
 
 def says_no_device(args, work, processes):
@@ -179,9 +182,42 @@ def says_no_device(args, work, processes):
     return 0
 
 
+def answers_options(args, work, processes):
+    # arguments, exit status, the stream that must say it, what it must say
+    cases = [
+        (["--help"], 0, "stdout", "Usage: nuvel37"),
+        (["-h"], 0, "stdout", "Usage: nuvel37"),
+        (["--version"], 0, "stdout", "nuvel37 "),
+        (["--frobnicate"], 2, "stderr", "unknown argument '--frobnicate'"),
+        (["--version", "extra"], 2, "stderr", "Usage: nuvel37"),
+    ]
+    env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+    env["HOME"] = str(work)
+    wrong = []
+    for arguments, status, stream, text in cases:
+        run = subprocess.run([args.standalone] + arguments, env=env, capture_output=True, text=True, timeout=60)
+        said = run.stdout if stream == "stdout" else run.stderr
+        if run.returncode != status or text not in said:
+            wrong.append(f"{' '.join(arguments)}: exit {run.returncode} (expected {status}), "
+                         f"stdout {run.stdout!r}, stderr {run.stderr!r}")
+    if wrong:
+        raise Failure("\n".join(wrong))
+    if (work / ".config").exists():
+        raise Failure("answering an option wrote settings")
+    print(f"{len(cases)} command lines answered as documented")
+    return 0
+
+
+CASES = {
+    "plays-through-jack": plays_through_jack,
+    "says-no-device": says_no_device,
+    "answers-options": answers_options,
+}
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["plays-through-jack", "says-no-device"])
+    parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--standalone", required=True)
     parser.add_argument("--probe", required=True)
     parser.add_argument("--render", required=True)
@@ -194,10 +230,7 @@ def main():
 
     processes = Processes()
     try:
-        if args.case == "plays-through-jack":
-            plays_through_jack(args, work, processes)
-            return 0
-        return says_no_device(args, work, processes)
+        return CASES[args.case](args, work, processes)
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1
