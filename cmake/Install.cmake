@@ -3,7 +3,7 @@
 # `cmake --install` lays the product out as a Linux user expects it under the prefix:
 #   lib/vst3/NUVEL37.vst3, lib/lv2/NUVEL37.lv2 (with its presets), share/vst3/presets/kestrova/NUVEL37,
 #   bin/nuvel37-render and bin/nuvel37 (the standalone) with a desktop entry, an icon and manual pages,
-#   share/doc/nuvel37 with the README, the copyright and the changelog.
+#   share/doc/nuvel37 with the user's manual and its pictures, the copyright and the changelog.
 # Included after Presets.cmake, whose VST3 preset folder it installs.
 
 set(dist_dir "${PROJECT_SOURCE_DIR}/dist")
@@ -36,7 +36,12 @@ install(PROGRAMS "$<TARGET_FILE:NUVEL37_Standalone>" DESTINATION bin RENAME nuve
 install(FILES "${dist_dir}/nuvel37.desktop" DESTINATION share/applications)
 install(FILES "${dist_dir}/nuvel37.svg" DESTINATION share/icons/hicolor/scalable/apps)
 install(FILES "${dist_out}/nuvel37-render.1.gz" "${dist_out}/nuvel37.1.gz" DESTINATION share/man/man1)
-install(FILES "${PROJECT_SOURCE_DIR}/README.md" "${dist_dir}/copyright" "${dist_out}/changelog.gz"
+# The user's manual with the pictures it links, side by side as in docs/; the developers' README
+# (building, tests, timings) stays with the sources.
+set(manual_pictures editor-1.0.png editor-solo.png demo-input.png demo-up2.png demo-down2.png)
+list(TRANSFORM manual_pictures PREPEND "${PROJECT_SOURCE_DIR}/docs/")
+install(FILES "${PROJECT_SOURCE_DIR}/docs/manual.md" ${manual_pictures}
+              "${dist_dir}/copyright" "${dist_out}/changelog.gz"
     DESTINATION share/doc/nuvel37)
 
 # `cmake --install --strip` strips only what install(TARGETS) installed, and leaves the sections

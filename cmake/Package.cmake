@@ -16,8 +16,9 @@ and one speaker from another, up or down by up to two semitones inside two
 frequency bands, while the pitch stays where it is.
 .
 This package holds the VST3 and LV2 plug-ins with their factory presets, a
-standalone program and nuvel37-render, which runs the same processing over
-audio files from the command line.")
+standalone program that plays through ALSA or JACK, and nuvel37-render, which
+runs the same processing over audio files from the command line. The user's
+manual is in /usr/share/doc/nuvel37/manual.md.")
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT) # nuvel37_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "kestrova <packages@kestrova.audio>")
@@ -25,6 +26,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://kestrova.audio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The standalone opens libjack when it starts, if there is one: JACK itself, or PipeWire's.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "jackd2 | pipewire-jack")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Debian's permissions whatever the builder's umask.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -8,8 +8,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 BUILD_DIR="${BUILD_DIR:-build}"
+# A tree that ./scripts/demo.sh configured has the benchmarks switched off.
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
+    cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release -DNUVEL37_BUILD_BENCH=ON
+else
+    cmake -S . -B "$BUILD_DIR" -DNUVEL37_BUILD_BENCH=ON > /dev/null
 fi
 flock /tmp/nuvel37-build.lock cmake --build "$BUILD_DIR" --target nuvel37_bench nuvel37_bench_fftw_engine -j "${JOBS:-$(nproc)}"
 

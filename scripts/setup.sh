@@ -1,22 +1,43 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs every Debian package that the build, the tests, the tools and the demo need.
+# Installs the Debian packages that are missing for one purpose:
+#
+#   setup.sh demo   what ./scripts/demo.sh needs: the compiler, JUCE and the libraries the
+#                   plug-ins, the standalone and nuvel37-render link, and the demo's speech and
+#                   audio tools
+#   setup.sh test   the demo's packages and what the tests, the sanitizer and fuzzer builds, the
+#                   benchmarks and the package checks add (the default)
+#
 # Non-interactive and idempotent: packages already present are skipped, so a second run is quick.
 set -euo pipefail
 
-packages=(
-    build-essential cmake ninja-build pkg-config git
+demo_packages=(
+    build-essential cmake ninja-build pkg-config git python3
     juce-modules-source
-    libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev
-    libxcursor-dev libgl-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev
-    lv2-dev lilv-utils liblilv-dev sordi python3
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev
+    libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev
+    libogg-dev zlib1g-dev libexpat1-dev lv2-dev
+    lilv-utils
+    espeak-ng sox libsox-fmt-base
+)
+
+test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
     clang llvm libclang-rt-14-dev
-    xvfb xauth fonts-dejavu-core
-    espeak-ng sox libsox-fmt-base imagemagick
+    liblilv-dev sordi
+    xvfb xauth fonts-dejavu-core imagemagick
+    jackd2
     dpkg-dev file lintian man-db desktop-file-utils
-    libexpat1-dev
 )
+
+case "${1:-test}" in
+    demo) packages=("${demo_packages[@]}") ;;
+    test) packages=("${demo_packages[@]}" "${test_packages[@]}") ;;
+    *)
+        echo "usage: $0 [demo|test]" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -178,6 +178,10 @@ TEST_P (HostedPluginTest, IsANamedEffectWithoutMidiOrTailAndOneNamedProgram)
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
+    // Hosts that browse VST3 plug-ins by category file it with the pitch processors. The LV2
+    // class is checked where lv2info reads it, in the package suite.
+    if (view.format == &vst3Format())
+        EXPECT_EQ (description.category, "Fx|Pitch Shift");
 
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());

@@ -59,7 +59,7 @@ check_contents() {
         ./usr/share/icons/hicolor/scalable/apps/nuvel37.svg
         ./usr/share/man/man1/nuvel37-render.1.gz
         ./usr/share/man/man1/nuvel37.1.gz
-        ./usr/share/doc/nuvel37/README.md
+        ./usr/share/doc/nuvel37/manual.md
         ./usr/share/doc/nuvel37/copyright
         ./usr/share/doc/nuvel37/changelog.gz
     )
@@ -119,7 +119,17 @@ check_docs() {
         grep -q "^NAME" <<<"$text" && grep -q "$page" <<<"$text" || fail "$page.1 does not format to a manual page"
     done
     man -l "$root/usr/share/man/man1/nuvel37-render.1.gz" | grep -q -- "--list-presets" || fail "the man page lacks --list-presets"
+    man -l "$root/usr/share/man/man1/nuvel37.1.gz" | grep -q -- "--version" || fail "the standalone's man page lacks its options"
     desktop-file-validate "$root/usr/share/applications/nuvel37.desktop" || fail "desktop entry"
+
+    # The manual's pictures lie beside it, and the developers' README is not what a user gets.
+    local doc="$root/usr/share/doc/nuvel37" picture pictures=0
+    while IFS= read -r picture; do
+        [ -f "$doc/$picture" ] || fail "the manual shows $picture, which is not beside it in the package"
+        pictures=$((pictures + 1))
+    done < <(grep -o -E '\]\([^)]+\.png\)' "$doc/manual.md" | sed -E 's/^\]\((.*)\)$/\1/')
+    [ "$pictures" -ge 2 ] || fail "the manual shows only $pictures pictures"
+    [ ! -e "$doc/README.md" ] || fail "the package holds the developers' README"
     zcat "$root/usr/share/doc/nuvel37/changelog.gz" | head -1 | grep -q "^nuvel37 (" || fail "changelog"
 }
 
