@@ -13,8 +13,6 @@
 namespace
 {
 constexpr const char* kPluginFile = "NUVEL37.ttl";
-constexpr const char* kDescription = "Two-band spectral formant shifter: moves the formants inside two bands "
-                                     "by up to two semitones while the pitch stays.";
 
 constexpr const char* kPrefixes = "@prefix doap:   <http://usefulinc.com/ns/doap#> .\n"
                                   "@prefix foaf:   <http://xmlns.com/foaf/0.1/> .\n"
@@ -194,7 +192,7 @@ std::string pluginDescription()
     return std::string (kPrefixes) + uri (Lv2::kPluginUri) + "\n"
            "    a lv2:Plugin , lv2:SpectralPlugin , doap:Project ;\n"
            "    doap:name \"NUVEL37\" ;\n"
-           "    rdfs:comment " + quoted (kDescription) + " ;\n"
+           "    rdfs:comment " + quoted (JucePlugin_Desc) + " ;\n"
            "    doap:license <https://spdx.org/licenses/GPL-3.0-or-later> ;\n"
            "    doap:maintainer [ foaf:name \"kestrova\" ; foaf:homepage <http://kestrova.audio> ] ;\n"
            "    lv2:minorVersion " + version[1].toStdString() + " ;\n"
