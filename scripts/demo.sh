@@ -39,8 +39,8 @@ espeak-ng -v en -s 140 -w "$DEMO_DIR/phrase-22k.wav" "$PHRASE"
 sox "$DEMO_DIR/phrase-22k.wav" -r 44100 -b 16 "$DEMO_DIR/input.wav" rate -v gain -n -3
 rm -f "$DEMO_DIR/phrase-22k.wav"
 
-"$RENDER" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/up2.wav" "${BAND1[@]}" --set shiftSemitones=2
-"$RENDER" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/down2.wav" "${BAND1[@]}" --set shiftSemitones=-2
+"$RENDER" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/up2.wav" --overwrite "${BAND1[@]}" --set shiftSemitones=2
+"$RENDER" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/down2.wav" --overwrite "${BAND1[@]}" --set shiftSemitones=-2
 
 # Spectrograms of 0 to 4 kHz, where the first formants are: resampled for the picture only.
 for name in input up2 down2; do

@@ -14,7 +14,7 @@ packages=(
     xvfb xauth fonts-dejavu-core
     espeak-ng sox libsox-fmt-base imagemagick
     dpkg-dev file lintian man-db desktop-file-utils
-    libexpat1-dev
+    libexpat1-dev libsndfile1-dev libcli11-dev
 )
 
 missing=()

@@ -1,11 +1,12 @@
-#include "ParameterSettings.h"
+#include "ProcessorSetup.h"
 
-#include "AudioFiles.h"
-#include "RenderErrors.h"
+#include "ToolErrors.h"
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "core/PresetState.h"
+
+#include <CLI/CLI.hpp>
 
 #include <cerrno>
 #include <cmath>
@@ -52,17 +53,6 @@ float parseSwitch (const std::string& id, const std::string& text)
     throw UsageError ("value '" + text + "' for " + id + " is not on/off, 1/0 or true/false");
 }
 
-/** Strict: the whole text must be one finite decimal number ("1.5k" or "nan" are mistakes). */
-double parseNumber (const std::string& id, const std::string& text)
-{
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod (text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
-        throw UsageError ("value '" + text + "' for " + id + " is not a number");
-    return value;
-}
-
 std::string formatNumber (double value)
 {
     std::ostringstream out;
@@ -88,7 +78,7 @@ ResolvedAssignment resolve (NUVEL37AudioProcessor& processor, const ParameterAss
     if (isSwitch (parameter))
         return { &parameter, parseSwitch (assignment.id, assignment.value) };
 
-    const double value = parseNumber (assignment.id, assignment.value);
+    const double value = parseStrictNumber (assignment.value, assignment.id);
     return { &parameter, clampToRange (assignment.id, value, parameter.getNormalisableRange(), reporter) };
 }
 
@@ -96,11 +86,11 @@ std::string readWholeFile (const std::filesystem::path& file, const char* what)
 {
     const auto problem = describeUnreadable (file);
     if (! problem.empty())
-        throw RenderError ("cannot read " + std::string (what) + " '" + file.string() + "': " + problem);
+        throw ToolError ("cannot read " + std::string (what) + " '" + file.string() + "': " + problem);
 
     juce::MemoryBlock data;
-    if (! absoluteFile (file).loadFileAsData (data))
-        throw RenderError ("cannot read " + std::string (what) + " '" + file.string() + "'");
+    if (! juce::File (juce::String (std::filesystem::absolute (file).string())).loadFileAsData (data))
+        throw ToolError ("cannot read " + std::string (what) + " '" + file.string() + "'");
     return { static_cast<const char*> (data.getData()), data.getSize() };
 }
 
@@ -124,7 +114,77 @@ std::string rangeText (const juce::RangedAudioParameter& parameter)
     return parameter.getText (0.0f, 0).toStdString() + " .. " + parameter.getText (1.0f, 0).toStdString()
            + (unit.empty() ? "" : " " + unit);
 }
+ParameterAssignment parseAssignment (const std::string& text)
+{
+    const auto eq = text.find ('=');
+    if (eq == std::string::npos || eq == 0)
+        throw UsageError ("--set needs id=value, not '" + text + "'");
+    return { text.substr (0, eq), text.substr (eq + 1) };
+}
+
+SoloChoice parseSolo (const std::string& text)
+{
+    if (text == "1")
+        return SoloChoice::band1;
+    if (text == "2")
+        return SoloChoice::band2;
+    if (text == "both")
+        return SoloChoice::both;
+    throw UsageError ("--solo takes 1, 2 or both, not '" + text + "'");
+}
 } // namespace
+
+void addProcessorSetupOptions (CLI::App& app, ProcessorSetup& setup)
+{
+    app.add_option_function<std::string> (
+           "--preset", [&setup] (const std::string& name) { setup.preset = name; },
+           "start from a factory preset (see --list-presets): its name in any letter case, or its file "
+           "name such as tiny-voice")
+        ->type_name ("NAME");
+    app.add_option_function<std::string> (
+           "--state", [&setup] (const std::string& file) { setup.stateFile = file; },
+           "start from a state block saved by the plug-in or --save-state (applied after --preset)")
+        ->type_name ("FILE");
+    // One value per --set, so that `--set a=1 in.wav` leaves in.wav to the inputs.
+    app.add_option_function<std::vector<std::string>> (
+           "--set",
+           [&setup] (const std::vector<std::string>& texts) {
+               for (const auto& text : texts)
+                   setup.assignments.push_back (parseAssignment (text));
+           },
+           "set a parameter in its own units (Hz, semitones, dB) or a switch to on/off (also 1/0, "
+           "true/false); repeatable, applied after --preset and --state. Values outside a parameter's "
+           "range are limited to it")
+        ->type_name ("ID=VALUE")
+        ->allow_extra_args (false);
+    app.add_option_function<std::string> (
+           "--solo", [&setup] (const std::string& text) { setup.solo = parseSolo (text); },
+           "audition: let only band 1, band 2 or both bands through, like a click in the editor")
+        ->type_name ("1|2|both");
+}
+
+void applyProcessorSetup (NUVEL37AudioProcessor& processor, const ProcessorSetup& setup, const Reporter& reporter)
+{
+    if (setup.preset)
+        applyPresetByName (processor, *setup.preset);
+    if (setup.stateFile)
+        loadStateFile (processor, *setup.stateFile);
+    applyAssignments (processor, setup.assignments, reporter);
+    applySolo (processor, setup.solo);
+}
+
+double parseStrictNumber (const std::string& text, const std::string& what)
+{
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod (text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || *end != '\0' || std::isnan (value))
+        throw UsageError ("value '" + text + "' for " + what + " is not a number");
+    // strtod also says ERANGE for numbers too small to hold, which are simply near zero.
+    if (std::isinf (value) || (errno == ERANGE && std::abs (value) > 1.0))
+        throw UsageError ("value '" + text + "' for " + what + " is out of range");
+    return value;
+}
 
 void applyAssignments (NUVEL37AudioProcessor& processor,
                        const std::vector<ParameterAssignment>& assignments,
@@ -182,7 +242,7 @@ void loadStateFile (NUVEL37AudioProcessor& processor, const std::filesystem::pat
     processor.apvts.state.removeProperty (marker, nullptr);
 
     if (! restored)
-        throw RenderError ("'" + file.string() + "' is not a NUVEL37 state block");
+        throw ToolError ("'" + file.string() + "' is not a NUVEL37 state block");
 }
 
 std::string saveStateBlock (NUVEL37AudioProcessor& processor)

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+/** Empty when the file can be opened for reading; otherwise why not ("no such file", ...). */
+std::string describeUnreadable (const std::filesystem::path& path);
