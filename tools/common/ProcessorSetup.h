@@ -2,47 +2,13 @@
 
 #include "FileChecks.h"
 #include "Reporter.h"
+#include "SetupOptions.h"
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
-namespace CLI
-{
-class App;
-}
-
 class NUVEL37AudioProcessor;
-
-/** One `--set id=value`, kept as text until the processor can check it. */
-struct ParameterAssignment
-{
-    std::string id;
-    std::string value;
-};
-
-enum class SoloChoice
-{
-    none,
-    band1,
-    band2,
-    both
-};
-
-/** How the tools set up the processor from their command lines: a factory preset, then a stored
-    state, then each --set, and the audition choice. */
-struct ProcessorSetup
-{
-    std::optional<std::string> preset;
-    std::optional<std::filesystem::path> stateFile;
-    std::vector<ParameterAssignment> assignments;
-    SoloChoice solo = SoloChoice::none;
-};
-
-/** Declares --preset, --state, --set and --solo on a tool's parser, filling setup as they parse.
-    Every tool shares these definitions, so they read and are described the same everywhere. */
-void addProcessorSetupOptions (CLI::App& app, ProcessorSetup& setup);
 
 /** Applies the whole setup, from the broadest to the most specific: the preset is a starting
     point, a stored state (which may hold only some parameters) adjusts it, each --set has the
@@ -74,7 +40,3 @@ std::string saveStateBlock (NUVEL37AudioProcessor& processor);
 
 /** One line per parameter: identifier, name, range, default and current value. */
 std::string describeParameters (NUVEL37AudioProcessor& processor);
-
-/** A strict decimal number: the whole text, finite ("1.5k", "nan" and "" are refused, and a
-    number too large for a double is out of range). Throws UsageError naming `what`. */
-double parseStrictNumber (const std::string& text, const std::string& what);

@@ -225,17 +225,20 @@ int BatchPlan::render (const RenderOptions& options, const Reporter& reporter) c
     double totalSeconds = 0.0;
     for (const auto& job : planned)
         totalSeconds += job.seconds;
-    BatchProgress progress (BatchProgress::wanted (options.quiet, totalSeconds), static_cast<int> (planned.size()),
-                            totalSeconds);
 
     std::vector<JobResult> results (planned.size());
-    SharedState shared { options, progress };
-    std::vector<std::thread> workers;
-    for (int i = 1; i < numWorkers (options, planned.size()); ++i)
-        workers.emplace_back ([&] { work (planned, results, shared); });
-    work (planned, results, shared);
-    for (auto& worker : workers)
-        worker.join();
+    {
+        // The progress line ends before any report is printed below it.
+        BatchProgress progress (BatchProgress::wanted (options.quiet, totalSeconds), static_cast<int> (planned.size()),
+                                totalSeconds);
+        SharedState shared { options, progress };
+        std::vector<std::thread> workers;
+        for (int i = 1; i < numWorkers (options, planned.size()); ++i)
+            workers.emplace_back ([&] { work (planned, results, shared); });
+        work (planned, results, shared);
+        for (auto& worker : workers)
+            worker.join();
+    }
 
     return report (planned, results, reporter);
 }

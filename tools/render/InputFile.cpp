@@ -100,16 +100,6 @@ std::optional<juce::int64> aiffDeclaredFrames (std::ifstream& in)
     return std::nullopt;
 }
 
-std::string sndfileProblem (SNDFILE* file)
-{
-    std::string text = sf_strerror (file);
-    if (const std::string prefix = "Error : "; text.rfind (prefix, 0) == 0)
-        text.erase (0, prefix.size());
-    while (! text.empty() && (text.back() == '.' || text.back() == '\n'))
-        text.pop_back();
-    return text;
-}
-
 Metadata readMetadata (SNDFILE* file)
 {
     Metadata strings;
@@ -146,7 +136,7 @@ InputFile::InputFile (const fs::path& path, std::string displayName) : display (
     file = sf_open (path.c_str(), SFM_READ, &info);
     if (file == nullptr)
         throw ToolError (inQuotes (display) + " is not a WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3 file ("
-                         + sndfileProblem (nullptr) + ")");
+                         + describeSndfileError (nullptr) + ")");
 
     const auto format = formatOfSndfileCode (info.format);
     if (! format || info.channels < 1 || info.samplerate <= 0)

@@ -33,16 +33,6 @@ std::string nameForMessages (const fs::path& target)
     return isStandardStream (target) ? std::string ("standard output") : inQuotes (target);
 }
 
-std::string sndfileProblem (SNDFILE* file)
-{
-    std::string text = sf_strerror (file);
-    if (const std::string prefix = "Error : "; text.rfind (prefix, 0) == 0)
-        text.erase (0, prefix.size());
-    while (! text.empty() && (text.back() == '.' || text.back() == '\n'))
-        text.pop_back();
-    return text;
-}
-
 SF_INFO infoFor (const OutputSpec& spec)
 {
     SF_INFO info {};
@@ -253,7 +243,7 @@ AtomicSoundWriter::AtomicSoundWriter (const fs::path& targetIn, const OutputSpec
         ::close (fd);
         fs::remove (temporary);
         throw ToolError ("cannot write " + nameForMessages (target) + " as " + displayName (spec.format) + ": "
-                         + sndfileProblem (nullptr));
+                         + describeSndfileError (nullptr));
     }
 
     if (isFloatWav (spec))
@@ -309,7 +299,7 @@ void AtomicSoundWriter::writeIntegers (const juce::AudioBuffer<float>& buffer, i
                              numSamples, bitsOf (spec.depth));
 
     if (sf_writef_int (file, integers.data(), numSamples) != numSamples)
-        throw ToolError ("cannot write " + nameForMessages (target) + ": " + sndfileProblem (file));
+        throw ToolError ("cannot write " + nameForMessages (target) + ": " + describeSndfileError (file));
 }
 
 void AtomicSoundWriter::writeFloats (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
@@ -328,7 +318,7 @@ void AtomicSoundWriter::writeFloats (const juce::AudioBuffer<float>& buffer, int
     }
 
     if (sf_writef_float (file, floats.data(), numSamples) != numSamples)
-        throw ToolError ("cannot write " + nameForMessages (target) + ": " + sndfileProblem (file));
+        throw ToolError ("cannot write " + nameForMessages (target) + ": " + describeSndfileError (file));
 }
 
 void AtomicSoundWriter::commit()

@@ -152,3 +152,13 @@ int sndfileCode (SoundFormat format, SampleDepth depth)
     }
     return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
 }
+
+std::string describeSndfileError (SNDFILE* file)
+{
+    std::string text = sf_strerror (file);
+    if (const std::string prefix = "Error : "; text.rfind (prefix, 0) == 0)
+        text.erase (0, prefix.size());
+    while (! text.empty() && (text.back() == '.' || text.back() == '\n'))
+        text.pop_back();
+    return text;
+}

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+struct sf_private_tag;
+
 /** The file formats the renderer reads and writes, all through libsndfile. */
 enum class SoundFormat
 {
@@ -57,3 +59,7 @@ SampleDepth defaultDepth (SoundFormat output, std::optional<SampleDepth> inputDe
 
 /** libsndfile's format code for writing. Lossy formats ignore the depth. */
 int sndfileCode (SoundFormat format, SampleDepth depth);
+
+/** libsndfile's last error for the file (or for the last failed open, given nullptr), as one
+    clause for a message: without its "Error : " and its full stop. */
+std::string describeSndfileError (sf_private_tag* file);
