@@ -72,11 +72,13 @@ build_tree build-asan nuvel37_suites
 
 echo "test: ThreadSanitizer, threaded suites (build-tsan)"
 configure_tree build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
-build_tree build-tsan nuvel37_thread_tests nuvel37_engine_tests
+# The renderer's parallel batch runs as a program of its own, built with the same sanitizer.
+build_tree build-tsan nuvel37_thread_tests nuvel37_engine_tests render_tool_tests
 (
     cd build-tsan
     env "${TSAN_ENV[@]}" xvfb-run -a -s "-screen 0 1280x1024x24" \
-        ctest --output-on-failure -R '^(Threads\.|SpectrumFeed\.ConcurrentReaderAlwaysSeesWholeFloats$)'
+        ctest --output-on-failure \
+        -R '^(Threads\.|SpectrumFeed\.ConcurrentReaderAlwaysSeesWholeFloats$|Batches\.ParallelJobsGiveTheSameFilesAsOneJob$)'
 )
 
 echo "test: stored-state fuzzer for ${FUZZ_SECONDS} s (build-fuzz)"
