@@ -32,6 +32,7 @@ int sndfileFormatFor (FileKind kind, int bits)
     const int depth = bits == 32 ? SF_FORMAT_FLOAT : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16;
     switch (kind)
     {
+        case FileKind::wavExtensible: return SF_FORMAT_WAVEX | depth;
         case FileKind::aiff: return SF_FORMAT_AIFF | depth;
         case FileKind::flac: return SF_FORMAT_FLAC | depth;
         case FileKind::vorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;

@@ -45,6 +45,7 @@ juce::AudioBuffer<float> makeVoiceLike (int numChannels, int numSamples, double 
 enum class FileKind
 {
     wav,
+    wavExtensible, // WAVE_FORMAT_EXTENSIBLE
     aiff,
     flac,
     vorbis,

@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P (
         PassThroughCase { "FloatWavStereo", FileKind::wav, "in.wav", 2, 32, {}, 32 },
         PassThroughCase { "Wav16MonoInOddBlocks", FileKind::wav, "in.wav", 1, 16, { "--block", "100" }, 16 },
         PassThroughCase { "Wav24Stereo", FileKind::wav, "in.wav", 2, 24, {}, 24 },
+        PassThroughCase { "WavExtensible24Stereo", FileKind::wavExtensible, "in.wav", 2, 24, {}, 24 },
         PassThroughCase { "Wav24AsFloat", FileKind::wav, "in.wav", 2, 24, { "--float" }, 32 },
         PassThroughCase { "Flac16Stereo", FileKind::flac, "in.flac", 2, 16, {}, 16 },
         PassThroughCase { "Flac24Mono", FileKind::flac, "in.flac", 1, 24, {}, 24 },
