@@ -62,8 +62,7 @@ TSAN_ENV=(
 )
 
 echo "test: AddressSanitizer + UndefinedBehaviorSanitizer, every suite (build-asan)"
-# shift-base stays recoverable only so that the one JUCE entry in ubsan.supp can be suppressed.
-configure_tree build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize-recover=shift-base -fno-omit-frame-pointer"
+configure_tree build-asan "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 build_tree build-asan nuvel37_suites
 (
     cd build-asan
