@@ -152,6 +152,7 @@ INSTANTIATE_TEST_SUITE_P (
         RefusalCase { "StandardOutputWithoutFormat", { "@in.wav", "-o", "-" }, "standard output needs --format", kUsage },
         RefusalCase { "StandardInputWithoutOutputName", { "-", "--suffix", "up" }, "standard input has no name", kUsage },
         RefusalCase { "BitsForLossyOutput", { "@in.wav", "-o", "@new.mp3", "--bits", "16" }, "--bits is for WAV, AIFF and FLAC", kUsage },
+        RefusalCase { "FloatAndBits", { "@in.wav", "-o", "@new.wav", "--float", "--bits", "16" }, "excludes", kUsage },
         RefusalCase { "FloatIntoFlac", { "@in.wav", "-o", "@new.flac", "--float" }, "FLAC holds 8, 16 or 24 bits", kUsage },
         RefusalCase { "QualityForLossless", { "@in.wav", "-o", "@new.flac", "--quality", "5" }, "--quality is for Ogg Vorbis, Opus and MP3", kUsage },
         RefusalCase { "QualityBeyondTen", { "@in.wav", "-o", "@new.ogg", "--quality", "11" }, "--quality", kUsage },

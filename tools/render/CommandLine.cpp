@@ -85,12 +85,13 @@ void defineOptions (CLI::App& app, RenderOptions& options)
            "--format", [&options] (const std::string& name) { options.naming.format = parseFormat (name); },
            "output format: wav, aiff, flac, ogg (Vorbis), opus or mp3")
         ->type_name ("NAME");
-    app.add_option_function<std::string> (
-           "--bits", [&options] (const std::string& text) { options.depth = parseDepth (text); },
-           "sample depth for WAV, AIFF and FLAC: 8, 16, 24, 32 or float (FLAC: up to 24)")
-        ->type_name ("N|float");
+    auto* bits = app.add_option_function<std::string> (
+                        "--bits", [&options] (const std::string& text) { options.depth = parseDepth (text); },
+                        "sample depth for WAV, AIFF and FLAC: 8, 16, 24, 32 or float (FLAC: up to 24)")
+                     ->type_name ("N|float");
     app.add_flag_callback (
-        "--float", [&options] { options.depth = SampleDepth::float32; }, "the same as --bits float");
+           "--float", [&options] { options.depth = SampleDepth::float32; }, "the same as --bits float")
+        ->excludes (bits);
     app.add_option ("--quality", options.quality, "Ogg Vorbis, Opus and MP3 encoding quality, 0 (smallest) to 10 (best)")
         ->type_name ("Q")
         ->check (CLI::Range (0.0, kMaxQuality));
