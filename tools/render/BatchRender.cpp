@@ -96,7 +96,7 @@ void renderJob (const RenderJob& job, SharedState& shared, JobResult& result)
 {
     JobProcessor processor (shared.processorLock, shared.options.setup);
     InputFile input (job.source, job.inputName);
-    AtomicSoundWriter writer (job.output, job.spec);
+    AtomicSoundWriter writer (job.output, job.encoding);
 
     const double rate = input.sampleRate();
     renderOffline (
@@ -154,7 +154,7 @@ int report (const std::vector<RenderJob>& jobs, const std::vector<JobResult>& re
         if (result.clipped > 0)
             reporter.warn (std::to_string (result.clipped) + " samples of " + outputName (jobs[i].output)
                            + " clipped at full scale; lower outputGain"
-                           + (isLossy (jobs[i].spec.format) ? std::string() : " or use --bits float"));
+                           + (isLossy (jobs[i].encoding.format) ? std::string() : " or use --bits float"));
         if (! result.truncation.empty())
         {
             printError ("nuvel37-render", result.truncation);
@@ -189,9 +189,9 @@ BatchPlan::BatchPlan (const RenderOptions& options)
         const auto output = planOutput (inputPath, input.format(), options.naming);
         checkQualityFits (options, output.format);
         job.output = output.path;
-        job.spec = { output.format, chooseDepth (options, output.format, input), input.numChannels(),
+        job.encoding = { output.format, chooseDepth (options, output.format, input), input.numChannels(),
                      static_cast<int> (input.sampleRate()), options.quality, input.metadata() };
-        if (const auto problem = describeUnwritable (job.spec); ! problem.empty())
+        if (const auto problem = describeUnwritable (job.encoding); ! problem.empty())
             throw ToolError ("cannot write " + outputName (job.output) + ": " + problem);
         job.seconds = static_cast<double> (input.expectedFrames()) / input.sampleRate();
         planned.push_back (std::move (job));

@@ -16,7 +16,7 @@ struct RenderJob
     std::filesystem::path source; // what is opened: the input, or standard input's copy
     std::string inputName;        // what messages call the input
     std::filesystem::path output;
-    OutputSpec spec;
+    OutputEncoding encoding;
     double seconds = 0.0;
 };
 

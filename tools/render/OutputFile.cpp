@@ -33,18 +33,18 @@ std::string nameForMessages (const fs::path& target)
     return isStandardStream (target) ? std::string ("standard output") : inQuotes (target);
 }
 
-SF_INFO infoFor (const OutputSpec& spec)
+SF_INFO infoFor (const OutputEncoding& encoding)
 {
     SF_INFO info {};
-    info.samplerate = spec.sampleRate;
-    info.channels = spec.numChannels;
-    info.format = sndfileCode (spec.format, spec.depth);
+    info.samplerate = encoding.sampleRate;
+    info.channels = encoding.numChannels;
+    info.format = sndfileCode (encoding.format, encoding.depth);
     return info;
 }
 
-bool writesIntegers (const OutputSpec& spec) { return ! isLossy (spec.format) && spec.depth != SampleDepth::float32; }
+bool writesIntegers (const OutputEncoding& encoding) { return ! isLossy (encoding.format) && encoding.depth != SampleDepth::float32; }
 
-bool isFloatWav (const OutputSpec& spec) { return spec.format == SoundFormat::wav && spec.depth == SampleDepth::float32; }
+bool isFloatWav (const OutputEncoding& encoding) { return encoding.format == SoundFormat::wav && encoding.depth == SampleDepth::float32; }
 
 int bitsOf (SampleDepth depth)
 {
@@ -217,44 +217,44 @@ void addFmtExtensionSize (const fs::path& file)
 
 bool isStandardStream (const fs::path& path) { return path == "-"; }
 
-std::string describeUnwritable (const OutputSpec& spec)
+std::string describeUnwritable (const OutputEncoding& encoding)
 {
     // libsndfile's format check passes any rate for Opus and refuses it only when the file opens.
     static constexpr std::array<int, 5> opusRates { 8000, 12000, 16000, 24000, 48000 };
-    if (spec.format == SoundFormat::opus
-        && std::find (opusRates.begin(), opusRates.end(), spec.sampleRate) == opusRates.end())
-        return "Opus holds only 8, 12, 16, 24 or 48 kHz, not " + std::to_string (spec.sampleRate) + " Hz";
+    if (encoding.format == SoundFormat::opus
+        && std::find (opusRates.begin(), opusRates.end(), encoding.sampleRate) == opusRates.end())
+        return "Opus holds only 8, 12, 16, 24 or 48 kHz, not " + std::to_string (encoding.sampleRate) + " Hz";
 
-    auto info = infoFor (spec);
+    auto info = infoFor (encoding);
     if (sf_format_check (&info) != 0)
         return {};
-    return displayName (spec.format) + " cannot hold " + std::to_string (spec.numChannels) + " channels at "
-           + std::to_string (spec.sampleRate) + " Hz";
+    return displayName (encoding.format) + " cannot hold " + std::to_string (encoding.numChannels) + " channels at "
+           + std::to_string (encoding.sampleRate) + " Hz";
 }
 
-AtomicSoundWriter::AtomicSoundWriter (const fs::path& targetIn, const OutputSpec& specIn)
-    : target (targetIn), spec (specIn)
+AtomicSoundWriter::AtomicSoundWriter (const fs::path& targetIn, const OutputEncoding& encodingIn)
+    : target (targetIn), encoding (encodingIn)
 {
     const int fd = createTemporary (target, temporary);
-    auto info = infoFor (spec);
+    auto info = infoFor (encoding);
     file = sf_open_fd (fd, SFM_WRITE, &info, SF_TRUE);
     if (file == nullptr)
     {
         ::close (fd);
         fs::remove (temporary);
-        throw ToolError ("cannot write " + nameForMessages (target) + " as " + displayName (spec.format) + ": "
+        throw ToolError ("cannot write " + nameForMessages (target) + " as " + displayName (encoding.format) + ": "
                          + describeSndfileError (nullptr));
     }
 
-    if (isFloatWav (spec))
+    if (isFloatWav (encoding))
     {
         int addPeak = SF_TRUE; // its room is where the header's missing field goes, see addFmtExtensionSize
         sf_command (file, SFC_SET_ADD_PEAK_CHUNK, nullptr, addPeak);
     }
-    if (spec.quality)
+    if (encoding.quality)
     {
-        double quality = *spec.quality / 10.0;
-        if (spec.format == SoundFormat::mp3)
+        double quality = *encoding.quality / 10.0;
+        if (encoding.format == SoundFormat::mp3)
         {
             int mode = SF_BITRATE_MODE_VARIABLE;
             sf_command (file, SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
@@ -262,7 +262,7 @@ AtomicSoundWriter::AtomicSoundWriter (const fs::path& targetIn, const OutputSpec
         sf_command (file, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof (quality));
     }
     // Strings a format cannot hold are refused one by one; the rest are still written.
-    for (const auto& [id, text] : spec.metadata)
+    for (const auto& [id, text] : encoding.metadata)
         sf_set_string (file, id, text.c_str());
 }
 
@@ -284,7 +284,7 @@ void AtomicSoundWriter::close()
 
 void AtomicSoundWriter::write (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    if (writesIntegers (spec))
+    if (writesIntegers (encoding))
         writeIntegers (buffer, startSample, numSamples);
     else
         writeFloats (buffer, startSample, numSamples);
@@ -292,11 +292,11 @@ void AtomicSoundWriter::write (const juce::AudioBuffer<float>& buffer, int start
 
 void AtomicSoundWriter::writeIntegers (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const auto channels = static_cast<size_t> (spec.numChannels);
+    const auto channels = static_cast<size_t> (encoding.numChannels);
     integers.resize (channels * static_cast<size_t> (numSamples));
     for (size_t c = 0; c < channels; ++c)
         clipped += quantise (buffer.getReadPointer (static_cast<int> (c), startSample), integers.data() + c, channels,
-                             numSamples, bitsOf (spec.depth));
+                             numSamples, bitsOf (encoding.depth));
 
     if (sf_writef_int (file, integers.data(), numSamples) != numSamples)
         throw ToolError ("cannot write " + nameForMessages (target) + ": " + describeSndfileError (file));
@@ -304,9 +304,9 @@ void AtomicSoundWriter::writeIntegers (const juce::AudioBuffer<float>& buffer, i
 
 void AtomicSoundWriter::writeFloats (const juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
 {
-    const auto channels = static_cast<size_t> (spec.numChannels);
+    const auto channels = static_cast<size_t> (encoding.numChannels);
     floats.resize (channels * static_cast<size_t> (numSamples));
-    const bool clips = isLossy (spec.format); // decoders of lossy formats deliver at most full scale
+    const bool clips = isLossy (encoding.format); // decoders of lossy formats deliver at most full scale
     for (size_t c = 0; c < channels; ++c)
     {
         const float* source = buffer.getReadPointer (static_cast<int> (c), startSample);
@@ -326,7 +326,7 @@ void AtomicSoundWriter::commit()
     if (const int error = sf_close (std::exchange (file, nullptr)); error != 0)
         throw ToolError ("cannot write " + nameForMessages (target) + " completely: " + sf_error_number (error));
 
-    if (isFloatWav (spec))
+    if (isFloatWav (encoding))
         addFmtExtensionSize (temporary);
 
     if (isStandardStream (target))

@@ -13,7 +13,7 @@
 struct sf_private_tag;
 
 /** What an output file is to be. */
-struct OutputSpec
+struct OutputEncoding
 {
     SoundFormat format = SoundFormat::wav;
     SampleDepth depth = SampleDepth::int16;
@@ -25,7 +25,7 @@ struct OutputSpec
 
 /** Whether libsndfile can write this format with these channels and this rate; empty if so,
     otherwise why not, in one line. */
-std::string describeUnwritable (const OutputSpec& spec);
+std::string describeUnwritable (const OutputEncoding& encoding);
 
 /** Writes an audio file through libsndfile under a temporary name and puts it in place only once
     it is complete: renamed over the target, or, for standard output ("-"), copied there. A failure
@@ -33,7 +33,7 @@ std::string describeUnwritable (const OutputSpec& spec);
 class AtomicSoundWriter
 {
 public:
-    AtomicSoundWriter (const std::filesystem::path& target, const OutputSpec& spec);
+    AtomicSoundWriter (const std::filesystem::path& target, const OutputEncoding& encoding);
     ~AtomicSoundWriter();
 
     AtomicSoundWriter (const AtomicSoundWriter&) = delete;
@@ -54,7 +54,7 @@ private:
 
     std::filesystem::path target;
     std::filesystem::path temporary;
-    OutputSpec spec;
+    OutputEncoding encoding;
     sf_private_tag* file = nullptr;
     juce::int64 clipped = 0;
     std::vector<int> integers;
