@@ -100,8 +100,8 @@ render_demo() {
     sox "$DEMO_DIR/phrase-22k.wav" -r 44100 -b 16 "$DEMO_DIR/input.wav" rate -v gain -n -3
     rm -f "$DEMO_DIR/phrase-22k.wav"
 
-    "$render" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/up2.wav" "${band1[@]}" --set shiftSemitones=2
-    "$render" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/down2.wav" "${band1[@]}" --set shiftSemitones=-2
+    "$render" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/up2.wav" --overwrite "${band1[@]}" --set shiftSemitones=2
+    "$render" "$DEMO_DIR/input.wav" -o "$DEMO_DIR/down2.wav" --overwrite "${band1[@]}" --set shiftSemitones=-2
 
     # Spectrograms of 0 to 4 kHz, where the first formants are: resampled for the picture only.
     local name title

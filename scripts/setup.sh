@@ -16,7 +16,7 @@ demo_packages=(
     juce-modules-source
     libasound2-dev libjack-jackd2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev
     libxrandr-dev libxcursor-dev libgl-dev libpng-dev libjpeg-dev libflac-dev libvorbis-dev
-    libogg-dev zlib1g-dev libexpat1-dev lv2-dev
+    libogg-dev zlib1g-dev libexpat1-dev lv2-dev libsndfile1-dev libcli11-dev
     lilv-utils
     espeak-ng sox libsox-fmt-base
 )

@@ -139,15 +139,16 @@ if [ "${NUVEL37_SANITIZERS:-1}" = "0" ]; then
     finish release
 fi
 
-# shift-base stays recoverable only so that the one JUCE entry in ubsan.supp can be suppressed.
 step "Building the AddressSanitizer tree build-asan" configure_tree build-asan \
-    "-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize-recover=shift-base -fno-omit-frame-pointer"
+    "-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 step "Building the AddressSanitizer tree build-asan" build_tree build-asan nuvel37_suites
 suites asan+ubsan build-asan ASAN_ENV
 
 step "Building the ThreadSanitizer tree build-tsan" configure_tree build-tsan "-fsanitize=thread -fno-omit-frame-pointer"
-step "Building the ThreadSanitizer tree build-tsan" build_tree build-tsan nuvel37_thread_tests nuvel37_engine_tests
-suites tsan build-tsan TSAN_ENV -R '^(Threads\.|SpectrumFeed\.ConcurrentReaderAlwaysSeesWholeFloats$)'
+# The renderer's parallel batch runs as a program of its own, built with the same sanitizer.
+step "Building the ThreadSanitizer tree build-tsan" build_tree build-tsan nuvel37_thread_tests nuvel37_engine_tests render_tool_tests
+suites tsan build-tsan TSAN_ENV \
+    -R '^(Threads\.|SpectrumFeed\.ConcurrentReaderAlwaysSeesWholeFloats$|Batches\.ParallelJobsGiveTheSameFilesAsOneJob$)'
 
 step "Building the fuzzer tree build-fuzz" configure_tree build-fuzz \
     "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \

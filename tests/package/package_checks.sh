@@ -75,7 +75,7 @@ check_contents() {
 
     local depends
     depends="$(dpkg-deb -f "$(the_package)" Depends)"
-    for library in libc6 libstdc++6 libasound2 libfreetype6; do
+    for library in libc6 libstdc++6 libasound2 libfreetype6 libsndfile1; do
         grep -q "$library" <<<"$depends" || fail "Depends lacks $library: $depends"
     done
 }

@@ -36,8 +36,8 @@ std::string stateBlock (const std::string& xml)
     return block + xml + '\0';
 }
 
-/** A folder with one of everything a user might point the renderer at by mistake. "out.wav" holds
-    an earlier render that must survive every refusal. Arguments name files by "@name". */
+/** A folder with one of everything a user might point the renderer at by mistake. "out.wav" and
+    "in.up.wav" hold earlier renders that must survive every refusal. Arguments name files by "@name". */
 class Workspace
 {
 public:
@@ -48,6 +48,7 @@ public:
         fs::create_directory (folder.path() / "sub");
         writeAudio (folder / "sub/in.flac", voice, kRate, 16, FileKind::flac);
         writeAudio (folder / "out.wav", makeVoiceLike (1, 500, kRate), kRate, 16);
+        writeAudio (folder / "in.up.wav", makeVoiceLike (1, 500, kRate), kRate, 16);
         writeBytes (folder.path() / "notes.txt", "not audio\n");
         writeBytes (folder.path() / "broken.wav", std::string ("RIFF\x10\0\0\0WAVEjunk", 16));
         writeBytes (folder.path() / "junk.state", std::string ("VC2!\x05\0\0\0<oops", 13));
@@ -85,7 +86,11 @@ struct RefusalCase
     const char* name;
     std::vector<std::string> args;
     const char* problem; // must appear in the error line
+    int status;          // the documented exit status: 2 for the command line, 1 for a file
 };
+
+constexpr int kUsage = 2;
+constexpr int kFile = 1;
 
 void PrintTo (const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
@@ -93,7 +98,7 @@ class Refusal : public testing::TestWithParam<RefusalCase>
 {
 };
 
-TEST_P (Refusal, FailsWithOneLineNamingTheProblemAndWritesNothing)
+TEST_P (Refusal, FailsWithItsStatusAndOneLineNamingTheProblemAndWritesNothing)
 {
     const auto& c = GetParam();
     const Workspace workspace;
@@ -101,7 +106,7 @@ TEST_P (Refusal, FailsWithOneLineNamingTheProblemAndWritesNothing)
 
     const auto run = runRender (workspace.expand (c.args));
 
-    EXPECT_NE (run.exitCode, 0);
+    EXPECT_EQ (run.exitCode, c.status);
     EXPECT_EQ (std::count (run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_EQ (run.err.rfind ("nuvel37-render: error: ", 0), 0u) << run.err;
     EXPECT_NE (run.err.find (c.problem), std::string::npos) << run.err;
@@ -111,42 +116,58 @@ TEST_P (Refusal, FailsWithOneLineNamingTheProblemAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P (
     BadInput, Refusal,
     testing::Values (
-        RefusalCase { "NoArguments", {}, "missing input file" },
-        RefusalCase { "NoOutput", { "@in.wav" }, "missing output" },
-        RefusalCase { "OptionWithoutValue", { "@in.wav", "-o" }, "missing value after -o" },
-        RefusalCase { "SetWithoutValue", { "@in.wav", "-o", "@new.wav", "--set" }, "missing value after --set" },
-        RefusalCase { "UnknownOption", { "@in.wav", "-o", "@new.wav", "--pitch", "2" }, "unknown option --pitch" },
-        RefusalCase { "MissingInput", { "@nothing.wav", "-o", "@out.wav" }, "no such file" },
-        RefusalCase { "InputIsAFolder", { "@sub", "-o", "@out.wav" }, "is a folder" },
-        RefusalCase { "TextFile", { "@notes.txt", "-o", "@out.wav" }, "not a WAV, AIFF or FLAC file" },
-        RefusalCase { "BrokenWav", { "@broken.wav", "-o", "@out.wav" }, "not a WAV, AIFF or FLAC file" },
-        RefusalCase { "BadInputLateInBatch", { "@in.wav", "@notes.txt", "--out-dir", "@batch" }, "notes.txt" },
-        RefusalCase { "UnknownParameter", { "@in.wav", "-o", "@out.wav", "--set", "pitch=2" },
-                      "unknown parameter 'pitch'; valid identifiers: lowFreq, highFreq, shiftSemitones" },
-        RefusalCase { "ValueNotANumber", { "@in.wav", "-o", "@out.wav", "--set", "shiftSemitones=up" }, "'up' for shiftSemitones is not a number" },
-        RefusalCase { "ValueWithSuffix", { "@in.wav", "-o", "@out.wav", "--set", "lowFreq=1.5k" }, "'1.5k' for lowFreq is not a number" },
-        RefusalCase { "ValueNaN", { "@in.wav", "-o", "@out.wav", "--set", "outputGain=nan" }, "is not a number" },
-        RefusalCase { "SwitchValue", { "@in.wav", "-o", "@out.wav", "--set", "highRes=maybe" }, "'maybe' for highRes is not on/off" },
-        RefusalCase { "SetWithoutEquals", { "@in.wav", "-o", "@out.wav", "--set", "shiftSemitones" }, "--set needs id=value" },
-        RefusalCase { "BlockZero", { "@in.wav", "-o", "@out.wav", "--block", "0" }, "--block must be between 1 and" },
-        RefusalCase { "BlockNotANumber", { "@in.wav", "-o", "@out.wav", "--block", "big" }, "--block needs a whole number" },
-        RefusalCase { "SoloBand3", { "@in.wav", "-o", "@out.wav", "--solo", "3" }, "--solo takes 1, 2 or both" },
-        RefusalCase { "OutputIsInput", { "@in.wav", "-o", "@in.wav" }, "is the input file" },
-        RefusalCase { "OutputIsInputSpelledOtherwise", { "@in.wav", "-o", "@sub/../in.wav" }, "is the input file" },
-        RefusalCase { "OutputIsLinkToInput", { "@in.wav", "-o", "@link.wav" }, "is the input file" },
-        RefusalCase { "OutDirHoldsTheInput", { "@in.wav", "--out-dir", "@" }, "is the input file" },
-        RefusalCase { "TwoInputsOneOutputName", { "@in.wav", "@sub/in.flac", "--out-dir", "@batch" }, "would both be written to" },
-        RefusalCase { "SeveralInputsWithO", { "@in.wav", "@sub/in.flac", "-o", "@new.wav" }, "-o takes one input" },
-        RefusalCase { "OutputNotWav", { "@in.wav", "-o", "@new.flac" }, "must end in .wav" },
-        RefusalCase { "OutputFolderMissing", { "@in.wav", "-o", "@nowhere/new.wav" }, "does not exist" },
-        RefusalCase { "StateMissing", { "@in.wav", "-o", "@out.wav", "--state", "@none.state" }, "cannot read state file" },
-        RefusalCase { "StateNotAStateBlock", { "@in.wav", "-o", "@out.wav", "--state", "@junk.state" }, "is not a NUVEL37 state block" },
-        RefusalCase { "StateNestedBeyondReason", { "@in.wav", "-o", "@out.wav", "--state", "@deep.state" }, "is not a NUVEL37 state block" },
-        RefusalCase { "StateIsAudio", { "@in.wav", "-o", "@out.wav", "--state", "@in.wav" }, "is not a NUVEL37 state block" },
-        RefusalCase { "UnknownPreset", { "@in.wav", "-o", "@out.wav", "--preset", "Loud" },
-                      "unknown preset 'Loud'; presets: Subtle Lift, Subtle Depth" },
-        RefusalCase { "PresetNameIsAPath", { "@in.wav", "-o", "@out.wav", "--preset", "@sub/../junk.state" }, "unknown preset" },
-        RefusalCase { "SaveStateOverInput", { "@in.wav", "-o", "@new.wav", "--save-state", "@in.wav" }, "would overwrite the audio file" }),
+        RefusalCase { "NoArguments", {}, "missing input file", kUsage },
+        RefusalCase { "NoOutput", { "@in.wav" }, "missing output", kUsage },
+        RefusalCase { "OptionWithoutValue", { "@in.wav", "-o" }, "--output", kUsage },
+        RefusalCase { "SetWithoutValue", { "@in.wav", "-o", "@new.wav", "--set" }, "--set", kUsage },
+        RefusalCase { "UnknownOption", { "@in.wav", "-o", "@new.wav", "--pitch", "2" }, "unknown option --pitch", kUsage },
+        RefusalCase { "MissingInput", { "@nothing.wav", "-o", "@new.wav" }, "no such file", kFile },
+        RefusalCase { "InputIsAFolder", { "@sub", "-o", "@new.wav" }, "is a folder", kFile },
+        RefusalCase { "TextFile", { "@notes.txt", "-o", "@new.wav" }, "is not a WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3 file", kFile },
+        RefusalCase { "BrokenWav", { "@broken.wav", "-o", "@new.wav" }, "is not a WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3 file", kFile },
+        RefusalCase { "BadInputLateInBatch", { "@in.wav", "@notes.txt", "--out-dir", "@batch" }, "notes.txt", kFile },
+        RefusalCase { "UnknownParameter", { "@in.wav", "-o", "@new.wav", "--set", "pitch=2" },
+                      "unknown parameter 'pitch'; valid identifiers: lowFreq, highFreq, shiftSemitones", kUsage },
+        RefusalCase { "ValueNotANumber", { "@in.wav", "-o", "@new.wav", "--set", "shiftSemitones=up" }, "'up' for shiftSemitones is not a number", kUsage },
+        RefusalCase { "ValueWithSuffix", { "@in.wav", "-o", "@new.wav", "--set", "lowFreq=1.5k" }, "'1.5k' for lowFreq is not a number", kUsage },
+        RefusalCase { "ValueNaN", { "@in.wav", "-o", "@new.wav", "--set", "outputGain=nan" }, "is not a number", kUsage },
+        RefusalCase { "ValueBeyondAnyNumber", { "@in.wav", "-o", "@new.wav", "--set", "shiftSemitones=1e400" }, "'1e400' for shiftSemitones is out of range", kUsage },
+        RefusalCase { "SwitchValue", { "@in.wav", "-o", "@new.wav", "--set", "highRes=maybe" }, "'maybe' for highRes is not on/off", kUsage },
+        RefusalCase { "SetWithoutEquals", { "@in.wav", "-o", "@new.wav", "--set", "shiftSemitones" }, "--set needs id=value", kUsage },
+        RefusalCase { "BlockZero", { "@in.wav", "-o", "@new.wav", "--block", "0" }, "--block", kUsage },
+        RefusalCase { "BlockNotANumber", { "@in.wav", "-o", "@new.wav", "--block", "big" }, "--block", kUsage },
+        RefusalCase { "JobsZero", { "@in.wav", "-o", "@new.wav", "--jobs", "0" }, "--jobs", kUsage },
+        RefusalCase { "SoloBand3", { "@in.wav", "-o", "@new.wav", "--solo", "3" }, "--solo takes 1, 2 or both", kUsage },
+        RefusalCase { "OutputIsInput", { "@in.wav", "-o", "@in.wav" }, "is the input file", kFile },
+        RefusalCase { "OutputIsInputSpelledOtherwise", { "@in.wav", "-o", "@sub/../in.wav" }, "is the input file", kFile },
+        RefusalCase { "OutputIsLinkToInput", { "@in.wav", "-o", "@link.wav" }, "is the input file", kFile },
+        RefusalCase { "OutDirHoldsTheInput", { "@in.wav", "--out-dir", "@" }, "is the input file", kFile },
+        RefusalCase { "SuffixOverAnEarlierRender", { "@in.wav", "--suffix", "up" }, "exists; give --overwrite", kFile },
+        RefusalCase { "OutputExists", { "@in.wav", "-o", "@out.wav" }, "out.wav' exists; give --overwrite", kFile },
+        RefusalCase { "TwoInputsOneOutputName", { "@in.wav", "@sub/in.flac", "--out-dir", "@batch", "--format", "wav" }, "would both be written to", kFile },
+        RefusalCase { "SeveralInputsWithO", { "@in.wav", "@sub/in.flac", "-o", "@new.wav" }, "-o takes one input", kUsage },
+        RefusalCase { "OAndSuffix", { "@in.wav", "-o", "@new.wav", "--suffix", "up" }, "either -o or --out-dir/--suffix", kUsage },
+        RefusalCase { "OutputOfUnknownFormat", { "@in.wav", "-o", "@new.xyz" }, "cannot tell the format of", kUsage },
+        RefusalCase { "FormatAgainstExtension", { "@in.wav", "-o", "@new.wav", "--format", "flac" }, "disagree", kUsage },
+        RefusalCase { "UnknownFormat", { "@in.wav", "-o", "@new.wav", "--format", "wma" }, "--format takes wav, aiff, flac, ogg, opus or mp3", kUsage },
+        RefusalCase { "RawStream", { "-", "-o", "-", "--format", "raw" }, "a raw stream carries no sample rate", kUsage },
+        RefusalCase { "StandardOutputWithoutFormat", { "@in.wav", "-o", "-" }, "standard output needs --format", kUsage },
+        RefusalCase { "StandardInputWithoutOutputName", { "-", "--suffix", "up" }, "standard input has no name", kUsage },
+        RefusalCase { "BitsForLossyOutput", { "@in.wav", "-o", "@new.mp3", "--bits", "16" }, "--bits is for WAV, AIFF and FLAC", kUsage },
+        RefusalCase { "FloatAndBits", { "@in.wav", "-o", "@new.wav", "--float", "--bits", "16" }, "excludes", kUsage },
+        RefusalCase { "FloatIntoFlac", { "@in.wav", "-o", "@new.flac", "--float" }, "FLAC holds 8, 16 or 24 bits", kUsage },
+        RefusalCase { "QualityForLossless", { "@in.wav", "-o", "@new.flac", "--quality", "5" }, "--quality is for Ogg Vorbis, Opus and MP3", kUsage },
+        RefusalCase { "QualityBeyondTen", { "@in.wav", "-o", "@new.ogg", "--quality", "11" }, "--quality", kUsage },
+        RefusalCase { "OpusAtARateItCannotHold", { "@in.wav", "-o", "@new.opus" }, "Opus holds only 8, 12, 16, 24 or 48 kHz", kFile },
+        RefusalCase { "OutputFolderMissing", { "@in.wav", "-o", "@nowhere/new.wav" }, "does not exist", kFile },
+        RefusalCase { "StateMissing", { "@in.wav", "-o", "@new.wav", "--state", "@none.state" }, "cannot read state file", kFile },
+        RefusalCase { "StateNotAStateBlock", { "@in.wav", "-o", "@new.wav", "--state", "@junk.state" }, "is not a NUVEL37 state block", kFile },
+        RefusalCase { "StateNestedBeyondReason", { "@in.wav", "-o", "@new.wav", "--state", "@deep.state" }, "is not a NUVEL37 state block", kFile },
+        RefusalCase { "StateIsAudio", { "@in.wav", "-o", "@new.wav", "--state", "@in.wav" }, "is not a NUVEL37 state block", kFile },
+        RefusalCase { "UnknownPreset", { "@in.wav", "-o", "@new.wav", "--preset", "Loud" },
+                      "unknown preset 'Loud'; presets: Subtle Lift, Subtle Depth", kUsage },
+        RefusalCase { "PresetNameIsAPath", { "@in.wav", "-o", "@new.wav", "--preset", "@sub/../junk.state" }, "unknown preset", kUsage },
+        RefusalCase { "SaveStateOverInput", { "@in.wav", "-o", "@new.wav", "--save-state", "@in.wav" }, "would overwrite the audio file", kFile }),
     [] (const auto& instance) { return std::string (instance.param.name); });
 
 //==============================================================================
@@ -216,14 +237,25 @@ TEST (ListParams, ShowsEveryParameterWithRangeDefaultAndCurrentValue)
     }
 }
 
-TEST (Help, PrintsUsageAndSucceeds)
+TEST (Help, PrintsUsageOptionsAndExitStatusesAndSucceeds)
 {
     const auto run = runRender ({ "--help" });
     EXPECT_EQ (run.exitCode, 0);
-    EXPECT_EQ (run.out.rfind ("Usage: nuvel37-render", 0), 0u);
+    EXPECT_NE (run.out.find ("Usage: nuvel37-render"), std::string::npos) << run.out;
     for (const auto* option : { "--set", "--preset", "--list-presets", "--state", "--save-state", "--solo", "--block", "--keep-latency", "--float",
-                                "--out-dir", "--quiet", "--list-params" })
+                                "--out-dir", "--quiet", "--list-params", "--format", "--bits", "--quality", "--jobs", "--suffix",
+                                "--overwrite", "--version" })
         EXPECT_NE (run.out.find (option), std::string::npos) << option;
+    for (const auto* status : { "0  every file rendered", "1  an input or output failed", "2  the command line is wrong",
+                                "3  an input ended before its header said" })
+        EXPECT_NE (run.out.find (status), std::string::npos) << status;
+}
+
+TEST (Version, PrintsTheProductVersionAndSucceeds)
+{
+    const auto run = runRender ({ "--version" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_EQ (run.out, "nuvel37-render (NUVEL37) " NUVEL37_VERSION_STRING "\n");
 }
 
 TEST (Presets, ListingNamesEveryPresetWithItsDescription)

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sndfile.h>
+
+#include <array>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -24,21 +29,63 @@ double formantShape (double hz)
     return peak (600.0, 150.0) + 0.7 * peak (1400.0, 200.0) + 0.3 * peak (2600.0, 300.0) + 0.02;
 }
 
-std::unique_ptr<juce::AudioFormat> formatFor (FileKind kind)
+int sndfileFormatFor (FileKind kind, int bits)
 {
+    const int depth = bits == 32 ? SF_FORMAT_FLOAT : bits == 24 ? SF_FORMAT_PCM_24 : SF_FORMAT_PCM_16;
     switch (kind)
     {
-        case FileKind::aiff: return std::make_unique<juce::AiffAudioFormat>();
-        case FileKind::flac: return std::make_unique<juce::FlacAudioFormat>();
+        case FileKind::wavExtensible: return SF_FORMAT_WAVEX | depth;
+        case FileKind::aiff: return SF_FORMAT_AIFF | depth;
+        case FileKind::flac: return SF_FORMAT_FLAC | depth;
+        case FileKind::vorbis: return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+        case FileKind::opus: return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+        case FileKind::mp3: return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
         case FileKind::wav: break;
     }
-    return std::make_unique<juce::WavAudioFormat>();
+    return SF_FORMAT_WAV | depth;
 }
 
-juce::File toJuceFile (const fs::path& path)
+int bitsOf (int sndfileFormat)
 {
-    return juce::File (juce::String (fs::absolute (path).string()));
+    switch (sndfileFormat & SF_FORMAT_SUBMASK)
+    {
+        case SF_FORMAT_PCM_S8:
+        case SF_FORMAT_PCM_U8: return 8;
+        case SF_FORMAT_PCM_16: return 16;
+        case SF_FORMAT_PCM_24: return 24;
+        case SF_FORMAT_PCM_32:
+        case SF_FORMAT_FLOAT: return 32;
+        case SF_FORMAT_DOUBLE: return 64;
+        default: return 0;
+    }
 }
+
+/** Feeds bytes into a pipe from a thread of its own, so that a program reading slowly or not at
+    all cannot block the test. */
+class PipeWriter
+{
+public:
+    PipeWriter (int fdIn, std::string bytesIn) : fd (fdIn), bytes (std::move (bytesIn))
+    {
+        thread = std::thread ([this] {
+            size_t done = 0;
+            while (done < bytes.size())
+            {
+                const auto written = ::write (fd, bytes.data() + done, bytes.size() - done);
+                if (written <= 0)
+                    break; // the program stopped reading
+                done += static_cast<size_t> (written);
+            }
+            ::close (fd);
+        });
+    }
+    ~PipeWriter() { thread.join(); }
+
+private:
+    int fd;
+    std::string bytes;
+    std::thread thread;
+};
 
 void setPlain (NUVEL37AudioProcessor& processor, const std::string& id, float value)
 {
@@ -62,8 +109,9 @@ TempFolder::~TempFolder()
     fs::remove_all (root, ignored);
 }
 
-RunResult runRender (const std::vector<std::string>& args)
+RunResult runRender (const std::vector<std::string>& args, const std::string& stdinBytes)
 {
+    std::signal (SIGPIPE, SIG_IGN); // a program that refuses early leaves the pipe unread
     const TempFolder captures;
     const auto outPath = captures / "stdout";
     const auto errPath = captures / "stderr";
@@ -72,6 +120,10 @@ RunResult runRender (const std::vector<std::string>& args)
     posix_spawn_file_actions_init (&actions);
     posix_spawn_file_actions_addopen (&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen (&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::array<int, 2> input {};
+    if (::pipe2 (input.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error ("pipe failed");
+    posix_spawn_file_actions_adddup2 (&actions, input[0], STDIN_FILENO);
 
     std::vector<std::string> argvStrings { NUVEL37_RENDER_PATH };
     argvStrings.insert (argvStrings.end(), args.begin(), args.end());
@@ -84,11 +136,18 @@ RunResult runRender (const std::vector<std::string>& args)
     pid_t pid = 0;
     const int spawned = ::posix_spawn (&pid, NUVEL37_RENDER_PATH, &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
+    ::close (input[0]);
     if (spawned != 0)
+    {
+        ::close (input[1]);
         throw std::runtime_error ("cannot start " NUVEL37_RENDER_PATH);
+    }
 
     int status = 0;
-    ::waitpid (pid, &status, 0);
+    {
+        const PipeWriter feed (input[1], stdinBytes);
+        ::waitpid (pid, &status, 0);
+    }
     result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     result.out = readBytes (outPath);
     result.err = readBytes (errPath);
@@ -126,35 +185,52 @@ juce::AudioBuffer<float> makeVoiceLike (int numChannels, int numSamples, double 
     return audio;
 }
 
-void writeAudio (const fs::path& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits, FileKind kind)
+void writeAudio (const fs::path& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits, FileKind kind,
+                 const std::map<int, std::string>& strings)
 {
-    const auto target = toJuceFile (file);
-    target.deleteFile();
-    auto stream = target.createOutputStream();
-    ASSERT_TRUE (stream != nullptr && stream->openedOk()) << file;
+    SF_INFO info {};
+    info.samplerate = static_cast<int> (sampleRate);
+    info.channels = audio.getNumChannels();
+    info.format = sndfileFormatFor (kind, bits);
+    SNDFILE* out = sf_open (file.c_str(), SFM_WRITE, &info);
+    ASSERT_NE (out, nullptr) << file << ": " << sf_strerror (nullptr);
+    for (const auto& [id, text] : strings)
+        EXPECT_EQ (sf_set_string (out, id, text.c_str()), 0) << file << " string " << id;
 
-    auto format = formatFor (kind);
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format->createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
-    ASSERT_NE (writer, nullptr) << file;
-    stream.release();
-    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+    std::vector<float> interleaved (static_cast<size_t> (audio.getNumChannels() * audio.getNumSamples()));
+    for (int i = 0; i < audio.getNumSamples(); ++i)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+            interleaved[static_cast<size_t> (i * audio.getNumChannels() + c)] = audio.getSample (c, i);
+    EXPECT_EQ (sf_writef_float (out, interleaved.data(), audio.getNumSamples()), audio.getNumSamples());
+    EXPECT_EQ (sf_close (out), 0) << file;
 }
 
 AudioFileContents readAudio (const fs::path& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (toJuceFile (file).createInputStream()));
-    if (reader == nullptr)
-        throw std::runtime_error ("cannot read " + file.string());
+    SF_INFO info {};
+    SNDFILE* in = sf_open (file.c_str(), SFM_READ, &info);
+    if (in == nullptr)
+        throw std::runtime_error ("cannot read " + file.string() + ": " + sf_strerror (nullptr));
+
+    std::vector<float> interleaved;
+    std::vector<float> chunk (static_cast<size_t> (4096 * info.channels));
+    for (sf_count_t got; (got = sf_readf_float (in, chunk.data(), 4096)) > 0;)
+        interleaved.insert (interleaved.end(), chunk.begin(), chunk.begin() + got * info.channels);
 
     AudioFileContents contents;
-    contents.audio.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-    reader->read (&contents.audio, 0, contents.audio.getNumSamples(), 0, true, true);
-    contents.sampleRate = reader->sampleRate;
-    contents.bitsPerSample = static_cast<int> (reader->bitsPerSample);
-    contents.isFloat = reader->usesFloatingPointData;
+    const int frames = static_cast<int> (interleaved.size() / static_cast<size_t> (info.channels));
+    contents.audio.setSize (info.channels, frames);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < info.channels; ++c)
+            contents.audio.setSample (c, i, interleaved[static_cast<size_t> (i * info.channels + c)]);
+    contents.sampleRate = info.samplerate;
+    contents.bitsPerSample = bitsOf (info.format);
+    contents.isFloat = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT;
+    contents.sndfileFormat = info.format;
+    for (int id = SF_STR_FIRST; id <= SF_STR_LAST; ++id)
+        if (const char* text = sf_get_string (in, id))
+            contents.strings[id] = text;
+    sf_close (in);
     return contents;
 }
 

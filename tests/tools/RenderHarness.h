@@ -4,7 +4,7 @@
 
 #include "core/PluginProcessor.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <filesystem>
 #include <map>
@@ -36,8 +36,9 @@ struct RunResult
     std::string err;
 };
 
-/** Runs nuvel37-render with these arguments, capturing stdout and stderr separately. */
-RunResult runRender (const std::vector<std::string>& args);
+/** Runs nuvel37-render with these arguments, capturing stdout and stderr separately. Standard
+    input is a pipe that carries stdinBytes, then ends. */
+RunResult runRender (const std::vector<std::string>& args, const std::string& stdinBytes = {});
 
 /** Voiced-speech-like test signal: harmonics of a low fundamental shaped by two formant peaks,
     a touch of noise, peak near 0.5. Each channel has its own fundamental. */
@@ -46,20 +47,27 @@ juce::AudioBuffer<float> makeVoiceLike (int numChannels, int numSamples, double 
 enum class FileKind
 {
     wav,
+    wavExtensible, // WAVE_FORMAT_EXTENSIBLE
     aiff,
-    flac
+    flac,
+    vorbis,
+    opus,
+    mp3
 };
 
-/** Writes a test input. bits 32 means 32-bit float for WAV. */
+/** Writes a test input through libsndfile. bits 32 means 32-bit float for WAV and AIFF; the
+    lossy kinds ignore bits. */
 void writeAudio (const fs::path& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits,
-                 FileKind kind = FileKind::wav);
+                 FileKind kind = FileKind::wav, const std::map<int, std::string>& strings = {});
 
 struct AudioFileContents
 {
     juce::AudioBuffer<float> audio;
     double sampleRate = 0.0;
-    int bitsPerSample = 0;
+    int bitsPerSample = 0; // 0 for the lossy formats
     bool isFloat = false;
+    int sndfileFormat = 0; // libsndfile's format code: container and encoding
+    std::map<int, std::string> strings; // libsndfile's string id -> text
 };
 
 AudioFileContents readAudio (const fs::path& file);

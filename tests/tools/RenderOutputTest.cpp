@@ -94,6 +94,7 @@ INSTANTIATE_TEST_SUITE_P (
         PassThroughCase { "FloatWavStereo", FileKind::wav, "in.wav", 2, 32, {}, 32 },
         PassThroughCase { "Wav16MonoInOddBlocks", FileKind::wav, "in.wav", 1, 16, { "--block", "100" }, 16 },
         PassThroughCase { "Wav24Stereo", FileKind::wav, "in.wav", 2, 24, {}, 24 },
+        PassThroughCase { "WavExtensible24Stereo", FileKind::wavExtensible, "in.wav", 2, 24, {}, 24 },
         PassThroughCase { "Wav24AsFloat", FileKind::wav, "in.wav", 2, 24, { "--float" }, 32 },
         PassThroughCase { "Flac16Stereo", FileKind::flac, "in.flac", 2, 16, {}, 16 },
         PassThroughCase { "Flac24Mono", FileKind::flac, "in.flac", 1, 24, {}, 24 },
@@ -136,7 +137,7 @@ TEST (EmptyInput, GivesAnEmptyFileOrJustTheLatency)
     ASSERT_EQ (aligned.run.exitCode, 0) << aligned.run.err;
     EXPECT_EQ (aligned.output.audio.getNumSamples(), 0);
 
-    const auto kept = renderVoice (folder, 2, { "--keep-latency" }, 16, FileKind::wav, "in.wav", kRate, 0);
+    const auto kept = renderVoice (folder, 2, { "--keep-latency", "--overwrite" }, 16, FileKind::wav, "in.wav", kRate, 0);
     ASSERT_EQ (kept.run.exitCode, 0) << kept.run.err;
     EXPECT_EQ (kept.output.audio.getNumSamples(), 1024);
     EXPECT_LE (kept.output.audio.getMagnitude (0, kept.output.audio.getNumSamples()), 1.0e-6f);
@@ -308,7 +309,7 @@ TEST (StateFile, PluginStateDrivesTheRenderAndSetOverridesIt)
 }
 
 //==============================================================================
-TEST (Outputs, OutDirRendersEachInputUnderItsOwnName)
+TEST (Outputs, OutDirRendersEachInputUnderItsOwnNameInItsOwnFormat)
 {
     const TempFolder folder;
     writeAudio (folder / "a.wav", makeVoiceLike (1, kLength, kRate), kRate, 16);
@@ -320,8 +321,10 @@ TEST (Outputs, OutDirRendersEachInputUnderItsOwnName)
     for (const auto* name : { "a", "b" })
     {
         SCOPED_TRACE (name);
-        const auto input = readAudio (folder.path() / (std::string (name) + (name[0] == 'a' ? ".wav" : ".flac")));
-        const auto output = readAudio (folder.path() / "rendered/new" / (std::string (name) + ".wav"));
+        const auto fileName = std::string (name) + (name[0] == 'a' ? ".wav" : ".flac");
+        const auto input = readAudio (folder.path() / fileName);
+        const auto output = readAudio (folder.path() / "rendered/new" / fileName);
+        EXPECT_EQ (output.sndfileFormat, input.sndfileFormat);
         ASSERT_EQ (output.audio.getNumSamples(), input.audio.getNumSamples());
         EXPECT_EQ (output.bitsPerSample, input.bitsPerSample);
         EXPECT_LE (maxDifference (input.audio, output.audio), 1.0e-5f);

@@ -9,9 +9,17 @@
 //
 //   xvfb is started by the program itself; run it from a shell without DISPLAY set or with it.
 //   nuvel37-editor-load [--plugin path/to/NUVEL37.vst3] [--scale 1.5] [--seconds 12] [--rounds 1]
-//                       [--set shiftSemitones=1.5 ...]
+//                       [--preset NAME] [--state FILE] [--set shiftSemitones=1.5 ...]
 
 #include "XServer.h"
+
+#include "Reporter.h"
+#include "SetupOptions.h"
+#include "ToolErrors.h"
+#include "Vst3PresetFile.h"
+#include "core/FactoryPresets.h"
+
+#include <CLI/CLI.hpp>
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -19,8 +27,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -39,40 +50,45 @@ struct Options
     float scale = 1.5f;
     double seconds = 12.0;
     int rounds = 1;
-    juce::StringArray settings; // "id=value", value as the plug-in's own text
+    ProcessorSetup setup; // --preset, --state, --set: the other tools' definitions
+    std::optional<std::string> textToPrint; // --help or --version
 };
 
-Options parseOptions (const juce::StringArray& args)
+Options parseOptions (int argc, char* argv[])
 {
     Options options;
-    for (int i = 0; i < args.size(); ++i)
-    {
-        const auto& option = args[i];
-        if (option == "--help" || option == "-h")
-        {
-            std::cout << "nuvel37-editor-load [--plugin NUVEL37.vst3] [--scale 1.0 ... 1.5] [--seconds s] [--rounds n]\n"
-                         "                    [--set id=value ...]\n"
-                         "Plays noise through the VST3 in real time with and without its editor open in a\n"
-                         "window on a virtual X server of its own, and prints CPU seconds per wall second\n"
-                         "of this program plus the X server.\n";
-            std::exit (0);
-        }
-        if (i + 1 >= args.size())
-            throw std::runtime_error ((option + " needs a value").toStdString());
+    CLI::App app ("Plays noise through the VST3 in real time with and without its editor open in a window on a "
+                  "virtual X server of its own, and prints CPU seconds per wall second of this program plus the "
+                  "X server.",
+                  "nuvel37-editor-load");
+    app.set_version_flag ("--version", versionText ("nuvel37-editor-load"));
+    app.add_option_function<std::string> (
+           "--plugin",
+           [&options] (const std::string& path) {
+               options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (path.c_str()));
+           },
+           "the VST3 bundle to load (default: this build's)")
+        ->type_name ("NUVEL37.vst3");
+    app.add_option ("--scale", options.scale, "editor scale")->check (CLI::Range (1.0f, 1.5f));
+    app.add_option ("--seconds", options.seconds, "length of each measured run")->check (CLI::Range (1.0, 3600.0));
+    app.add_option ("--rounds", options.rounds, "rounds of the three runs; the medians are printed")->check (CLI::Range (1, 100));
+    addProcessorSetupOptions (app, options.setup);
 
-        const auto value = args[++i];
-        if (option == "--plugin")
-            options.plugin = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-        else if (option == "--scale")
-            options.scale = juce::jlimit (1.0f, 1.5f, value.getFloatValue());
-        else if (option == "--seconds")
-            options.seconds = std::max (1.0, value.getDoubleValue());
-        else if (option == "--rounds")
-            options.rounds = std::max (1, value.getIntValue());
-        else if (option == "--set")
-            options.settings.add (value);
-        else
-            throw std::runtime_error (("unknown option " + option).toStdString());
+    try
+    {
+        app.parse (argc, argv);
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        options.textToPrint = app.help();
+    }
+    catch (const CLI::CallForVersion& version)
+    {
+        options.textToPrint = std::string (version.what()) + "\n";
+    }
+    catch (const CLI::ParseError& error)
+    {
+        throw UsageError (error.what());
     }
     return options;
 }
@@ -139,28 +155,66 @@ private:
     std::thread thread;
 };
 
-/** Sets parameters as a host does, from the text a user would type. JUCE's VST3 client derives
+/** Sets a parameter as a host does, from the text a user would type. JUCE's VST3 client derives
     each parameter's host id from its identifier (as tests/host spells out). */
-void applySettings (juce::AudioPluginInstance& plugin, const juce::StringArray& settings)
+void setParameter (juce::AudioPluginInstance& plugin, const std::string& id, const std::string& text)
 {
-    for (const auto& setting : settings)
+    const auto hostId = juce::String (static_cast<juce::uint32> (juce::String (id).hashCode()) & 0x7fffffffu);
+    for (auto* parameter : plugin.getParameters())
+        if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (hosted->getParameterID() == hostId)
+            {
+                parameter->setValueNotifyingHost (parameter->getValueForText (juce::String (text)));
+                return;
+            }
+    throw UsageError ("unknown parameter '" + id + "'");
+}
+
+void applyPreset (juce::AudioPluginInstance& plugin, const std::string& name)
+{
+    const auto* preset = findFactoryPreset (name);
+    if (preset == nullptr)
+        throw UsageError ("unknown preset '" + name + "' (nuvel37-render --list-presets lists them)");
+    for (const auto& [id, value] : settingsOf (*preset))
+        setParameter (plugin, id, juce::String (value).toStdString());
+}
+
+/** A host restores a VST3's state through its component, as a .vstpreset file carries it. */
+void loadState (juce::AudioPluginInstance& plugin, const std::filesystem::path& file)
+{
+    juce::MemoryBlock block;
+    if (! juce::File (juce::String (std::filesystem::absolute (file).string())).loadFileAsData (block))
+        throw ToolError ("cannot read state file '" + file.string() + "'");
+    // The plug-in passes over a block it cannot use without a word; what does not even start like
+    // one of its blocks (JUCE's binary XML) is refused here.
+    if (block.getSize() < 8 || std::memcmp (block.getData(), "VC2!", 4) != 0)
+        throw ToolError ("'" + file.string() + "' is not a NUVEL37 state block");
+
+    const auto preset = vst3PresetFile (vst3ComponentClassId(), vst3ComponentState (block), vst3PresetMetaInfo ("state"));
+    struct Loader : juce::ExtensionsVisitor
     {
-        const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
-        const auto text = setting.fromFirstOccurrenceOf ("=", false, false).trim();
-        const auto hostId = juce::String (static_cast<juce::uint32> (id.hashCode()) & 0x7fffffffu);
-        bool found = false;
+        explicit Loader (const juce::MemoryBlock& presetIn) : preset (presetIn) {}
+        void visitVST3Client (const VST3Client& client) override { loaded = client.setPreset (preset); }
+        const juce::MemoryBlock& preset;
+        bool loaded = false;
+    } loader (preset);
+    plugin.getExtensions (loader);
+    if (! loader.loaded)
+        throw ToolError ("the plug-in did not take the state file '" + file.string() + "'");
+}
 
-        for (auto* parameter : plugin.getParameters())
-            if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-                if (hosted->getParameterID() == hostId)
-                {
-                    parameter->setValueNotifyingHost (parameter->getValueForText (text));
-                    found = true;
-                }
-
-        if (! found)
-            throw std::runtime_error (("no parameter " + id).toStdString());
-    }
+/** The other tools' order: preset, then state, then each --set. The audition is the editor's own
+    switch, which a VST3 host cannot reach. */
+void applySetup (juce::AudioPluginInstance& plugin, const ProcessorSetup& setup)
+{
+    if (setup.solo != SoloChoice::none)
+        throw UsageError ("--solo is not reachable through VST3: a band is auditioned by clicking it in the editor");
+    if (setup.preset)
+        applyPreset (plugin, *setup.preset);
+    if (setup.stateFile)
+        loadState (plugin, *setup.stateFile);
+    for (const auto& [id, value] : setup.assignments)
+        setParameter (plugin, id, value);
 }
 
 struct HostWindow : juce::DocumentWindow
@@ -234,7 +288,7 @@ int run (const Options& options)
     auto plugin = loadPlugin (format, options.plugin);
     plugin->setPlayConfigDetails (2, 2, kSampleRate, kBlockSize);
     plugin->prepareToPlay (kSampleRate, kBlockSize);
-    applySettings (*plugin, options.settings);
+    applySetup (*plugin, options.setup);
 
     const int width = juce::roundToInt (kDesignWidth * options.scale);
     const int height = juce::roundToInt (kDesignHeight * options.scale);
@@ -289,17 +343,25 @@ int run (const Options& options)
 
 int main (int argc, char* argv[])
 {
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (argv[i]);
-
+    const std::string program = "nuvel37-editor-load";
     try
     {
-        return run (parseOptions (args));
+        const auto options = parseOptions (argc, argv);
+        if (options.textToPrint)
+        {
+            std::cout << *options.textToPrint;
+            return ExitStatus::success;
+        }
+        return run (options);
+    }
+    catch (const UsageError& e)
+    {
+        printError (program, e.what());
+        return ExitStatus::usage;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "nuvel37-editor-load: " << e.what() << "\n";
-        return 1;
+        printError (program, e.what());
+        return ExitStatus::fileProblem;
     }
 }

@@ -2,224 +2,195 @@
 
 #include "CommandLine.h"
 
-#include "RenderErrors.h"
+#include "OutputFile.h"
+#include "ToolErrors.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <functional>
-#include <map>
-#include <utility>
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
-/** Walks the argument list; long options also accept the `--name=value` form. */
-class ArgumentCursor
+constexpr int kMaxJobs = 256;
+constexpr double kMaxQuality = 10.0;
+
+const char* const kDescription =
+    "Runs the NUVEL37 formant shifter over audio files: WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3 in,\n"
+    "any of them out. The output lines up with the input and has the same length.\n";
+
+const char* const kFooter = R"(
+Output format: the -o file's extension (.wav .aiff .flac .ogg .opus .mp3) or --format; with --out-dir
+or --suffix, --format or else the input's format. Without --bits the output keeps the input's depth
+where it can (24-bit from a lossy input, or for float into FLAC).
+
+Exit status:
+  0  every file rendered
+  1  an input or output failed (cannot be read, written, or would be overwritten)
+  2  the command line is wrong
+  3  an input ended before its header said it would; what it holds was rendered, never padded
+
+Examples:
+  nuvel37-render voice.wav -o voice-up.flac --set shiftSemitones=2
+  nuvel37-render *.wav --suffix up2 --set shiftSemitones=2 --jobs 2
+  nuvel37-render takes/*.flac --out-dir shifted --format mp3 --quality 7 --preset "Larger Voice"
+  sox in.wav -t wav - | nuvel37-render - -o - --format wav --set shiftSemitones=-1 | sox -t wav - out.flac
+  nuvel37-render --set highRes=on --set shiftSemitones2=1 --save-state bright.state
+)";
+
+std::filesystem::path standardStreamSpelling (const std::string& path, const char* device)
 {
-public:
-    explicit ArgumentCursor (const std::vector<std::string>& argsIn) : args (argsIn) {}
-
-    bool atEnd() const { return index >= args.size(); }
-
-    /** The next option name, with any inline `=value` split off and kept for value(). */
-    std::string nextName()
-    {
-        std::string arg = args[index++];
-        inlineValue.reset();
-        if (arg.rfind ("--", 0) == 0)
-        {
-            if (const auto eq = arg.find ('='); eq != std::string::npos)
-            {
-                inlineValue = arg.substr (eq + 1);
-                arg.erase (eq);
-            }
-        }
-        return arg;
-    }
-
-    std::string value (const std::string& option)
-    {
-        if (inlineValue)
-            return *std::exchange (inlineValue, std::nullopt);
-        if (atEnd())
-            throw UsageError ("missing value after " + option);
-        return args[index++];
-    }
-
-    /** A switch must not carry a value: `--quiet=yes` is a mistake worth naming. */
-    void expectNoValue (const std::string& option) const
-    {
-        if (inlineValue)
-            throw UsageError (option + " takes no value");
-    }
-
-    std::vector<std::string> rest()
-    {
-        std::vector<std::string> remaining (args.begin() + static_cast<std::ptrdiff_t> (index), args.end());
-        index = args.size();
-        return remaining;
-    }
-
-private:
-    const std::vector<std::string>& args;
-    size_t index = 0;
-    std::optional<std::string> inlineValue;
-};
-
-int parseBlockSize (const std::string& text)
-{
-    errno = 0;
-    char* end = nullptr;
-    const long value = std::strtol (text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0)
-        throw UsageError ("--block needs a whole number of samples, not '" + text + "'");
-    if (value < 1 || value > kMaxBlockSize)
-        throw UsageError ("--block must be between 1 and " + std::to_string (kMaxBlockSize) + ", not " + text);
-    return static_cast<int> (value);
+    return path == device ? std::filesystem::path ("-") : std::filesystem::path (path);
 }
 
-SoloChoice parseSolo (const std::string& text)
+SoundFormat parseFormat (const std::string& name)
 {
-    if (text == "1")
-        return SoloChoice::band1;
-    if (text == "2")
-        return SoloChoice::band2;
-    if (text == "both")
-        return SoloChoice::both;
-    throw UsageError ("--solo takes 1, 2 or both, not '" + text + "'");
+    if (name == "raw")
+        throw UsageError ("--format raw is not written: a raw stream carries no sample rate or channel count; "
+                          "use --format wav");
+    if (const auto format = formatNamed (name))
+        return *format;
+    throw UsageError ("--format takes wav, aiff, flac, ogg, opus or mp3, not '" + name + "'");
 }
 
-ParameterAssignment parseAssignment (const std::string& text)
+SampleDepth parseDepth (const std::string& text)
 {
-    const auto eq = text.find ('=');
-    if (eq == std::string::npos || eq == 0)
-        throw UsageError ("--set needs id=value, not '" + text + "'");
-    return { text.substr (0, eq), text.substr (eq + 1) };
+    if (const auto depth = depthNamed (text))
+        return *depth;
+    throw UsageError ("--bits takes 8, 16, 24, 32 or float, not '" + text + "'");
+}
+
+void defineOptions (CLI::App& app, RenderOptions& options)
+{
+    app.add_option_function<std::vector<std::string>> (
+           "inputs",
+           [&options] (const std::vector<std::string>& inputs) {
+               for (const auto& input : inputs)
+                   options.inputs.push_back (standardStreamSpelling (input, "/dev/stdin"));
+           },
+           "audio files to render; - reads standard input")
+        ->type_name ("INPUT");
+    app.add_option_function<std::string> (
+           "-o,--output",
+           [&options] (const std::string& file) { options.naming.file = standardStreamSpelling (file, "/dev/stdout"); },
+           "output file for a single input; - writes standard output (needs --format)")
+        ->type_name ("FILE");
+    app.add_option_function<std::string> (
+           "--out-dir", [&options] (const std::string& folder) { options.naming.folder = folder; },
+           "output folder for one or more inputs, created if missing; each output is named after its input")
+        ->type_name ("DIR");
+    app.add_option_function<std::string> (
+           "--suffix", [&options] (const std::string& suffix) { options.naming.suffix = suffix; },
+           "write each output beside its input (or into --out-dir) as NAME.TEXT.EXT: take1.wav becomes take1.TEXT.wav")
+        ->type_name ("TEXT");
+    app.add_option_function<std::string> (
+           "--format", [&options] (const std::string& name) { options.naming.format = parseFormat (name); },
+           "output format: wav, aiff, flac, ogg (Vorbis), opus or mp3")
+        ->type_name ("NAME");
+    auto* bits = app.add_option_function<std::string> (
+                        "--bits", [&options] (const std::string& text) { options.depth = parseDepth (text); },
+                        "sample depth for WAV, AIFF and FLAC: 8, 16, 24, 32 or float (FLAC: up to 24)")
+                     ->type_name ("N|float");
+    app.add_flag_callback (
+           "--float", [&options] { options.depth = SampleDepth::float32; }, "the same as --bits float")
+        ->excludes (bits);
+    app.add_option ("--quality", options.quality, "Ogg Vorbis, Opus and MP3 encoding quality, 0 (smallest) to 10 (best)")
+        ->type_name ("Q")
+        ->check (CLI::Range (0.0, kMaxQuality));
+    app.add_flag ("--overwrite", options.overwrite, "replace output files that already exist");
+    app.add_option ("-j,--jobs", options.jobs, "files rendered at once, each by its own processor (default: one per core)")
+        ->type_name ("N")
+        ->check (CLI::Range (1, kMaxJobs));
+
+    addProcessorSetupOptions (app, options.setup);
+
+    app.add_option_function<std::string> (
+           "--save-state", [&options] (const std::string& file) { options.stateOut = file; },
+           "save the resulting parameter state to FILE")
+        ->type_name ("FILE");
+    app.add_option ("--block", options.blockSize, "samples per processing block (default 512); the result does not depend on it")
+        ->type_name ("N")
+        ->check (CLI::Range (1, kMaxBlockSize));
+    app.add_flag ("--keep-latency", options.keepLatency,
+                  "keep the processing delay: the output starts with the plug-in's latency (1024 samples, "
+                  "2048 with Hi-Res) and is that much longer");
+    app.add_flag ("-q,--quiet", options.quiet, "no progress line, no warnings");
+    app.add_flag ("--list-params", options.listParams, "print every parameter with its range, default and current value");
+    app.add_flag ("--list-presets", options.listPresets, "print the factory presets with what each one does");
 }
 
 /** What is needed besides the options themselves: something to do, and a place for the output. */
 void checkCompleteness (const RenderOptions& options)
 {
-    if (options.help || options.listParams || options.listPresets)
+    if (options.listParams || options.listPresets)
         return;
 
+    const auto& naming = options.naming;
+    const bool beside = naming.folder || naming.suffix;
     if (options.inputs.empty())
     {
-        if (options.stateOut && ! options.outputFile && ! options.outputDir)
+        if (options.stateOut && ! naming.file && ! beside)
             return; // only saving a state block
         throw UsageError ("missing input file (see --help)");
     }
 
-    if (options.outputFile && options.outputDir)
-        throw UsageError ("give either -o or --out-dir, not both");
-    if (! options.outputFile && ! options.outputDir)
-        throw UsageError ("missing output: give -o OUT.wav or --out-dir DIR");
-    if (options.outputFile && options.inputs.size() > 1)
-        throw UsageError ("-o takes one input; use --out-dir DIR for several");
+    if (naming.file && beside)
+        throw UsageError ("give either -o or --out-dir/--suffix, not both");
+    if (! naming.file && ! beside)
+        throw UsageError ("missing output: give -o OUT, --out-dir DIR or --suffix TEXT");
+    if (naming.file && options.inputs.size() > 1)
+        throw UsageError ("-o takes one input; use --out-dir DIR or --suffix TEXT for several");
+    if (std::count (options.inputs.begin(), options.inputs.end(), "-") > 0 && ! naming.file)
+        throw UsageError ("standard input has no name to name an output after; give -o");
+
+    for (const auto& path : { naming.file, naming.folder, options.setup.stateFile, options.stateOut })
+        if (path && path->empty())
+            throw UsageError ("an empty path is not a file name");
+    if (naming.suffix && (naming.suffix->empty() || naming.suffix->find ('/') != std::string::npos))
+        throw UsageError ("--suffix needs some text without a slash");
+}
+
+/** CLI11's messages name the option; a few read better said plainly. */
+std::string reword (const CLI::ParseError& error)
+{
+    std::string message = error.what();
+    const std::string extras = "The following argument was not expected: ";
+    const std::string extrasMany = "The following arguments were not expected: ";
+    for (const auto& prefix : { extras, extrasMany })
+        if (message.rfind (prefix, 0) == 0)
+            return "unknown option " + message.substr (prefix.size()) + " (see --help)";
+    return message;
 }
 } // namespace
 
 RenderOptions parseCommandLine (const std::vector<std::string>& args)
 {
     RenderOptions options;
-    ArgumentCursor cursor (args);
+    CLI::App app (kDescription, "nuvel37-render");
+    app.footer (kFooter);
+    app.set_version_flag ("--version", versionText ("nuvel37-render"));
+    app.get_formatter()->column_width (28);
+    defineOptions (app, options);
 
-    using Handler = std::function<void (const std::string&)>;
-    const auto withValue = [&cursor] (auto apply) {
-        return Handler ([&cursor, apply] (const std::string& name) { apply (cursor.value (name)); });
-    };
-    const auto flag = [&cursor] (bool& target) {
-        return Handler ([&cursor, &target] (const std::string& name) {
-            cursor.expectNoValue (name);
-            target = true;
-        });
-    };
-
-    const std::map<std::string, Handler> handlers {
-        { "-o", withValue ([&] (const std::string& v) { options.outputFile = v; }) },
-        { "--output", withValue ([&] (const std::string& v) { options.outputFile = v; }) },
-        { "--out-dir", withValue ([&] (const std::string& v) { options.outputDir = v; }) },
-        { "--set", withValue ([&] (const std::string& v) { options.assignments.push_back (parseAssignment (v)); }) },
-        { "--preset", withValue ([&] (const std::string& v) { options.preset = v; }) },
-        { "--state", withValue ([&] (const std::string& v) { options.stateIn = v; }) },
-        { "--save-state", withValue ([&] (const std::string& v) { options.stateOut = v; }) },
-        { "--solo", withValue ([&] (const std::string& v) { options.solo = parseSolo (v); }) },
-        { "--block", withValue ([&] (const std::string& v) { options.blockSize = parseBlockSize (v); }) },
-        { "--keep-latency", flag (options.keepLatency) },
-        { "--float", flag (options.floatOutput) },
-        { "--quiet", flag (options.quiet) },
-        { "-q", flag (options.quiet) },
-        { "--list-params", flag (options.listParams) },
-        { "--list-presets", flag (options.listPresets) },
-        { "--help", flag (options.help) },
-        { "-h", flag (options.help) },
-    };
-
-    while (! cursor.atEnd())
+    try
     {
-        const std::string name = cursor.nextName();
-        if (name == "--")
-        {
-            for (auto& input : cursor.rest())
-                options.inputs.emplace_back (input);
-            break;
-        }
-        if (name.size() > 1 && name[0] == '-')
-        {
-            const auto handler = handlers.find (name);
-            if (handler == handlers.end())
-                throw UsageError ("unknown option " + name + " (see --help)");
-            handler->second (name);
-            continue;
-        }
-        options.inputs.emplace_back (name);
+        app.parse (std::vector<std::string> (args.rbegin(), args.rend())); // CLI11 takes them last first
     }
-
-    for (const auto& path : { options.outputFile, options.outputDir, options.stateIn, options.stateOut })
-        if (path && path->empty())
-            throw UsageError ("an empty path is not a file name");
+    catch (const CLI::CallForHelp&)
+    {
+        options.textToPrint = app.help();
+        return options;
+    }
+    catch (const CLI::CallForVersion& version)
+    {
+        options.textToPrint = std::string (version.what()) + "\n";
+        return options;
+    }
+    catch (const CLI::ParseError& error)
+    {
+        throw UsageError (reword (error));
+    }
 
     checkCompleteness (options);
     return options;
-}
-
-std::string usageText()
-{
-    return R"(Usage: nuvel37-render [options] INPUT -o OUTPUT.wav
-       nuvel37-render [options] INPUT... --out-dir DIR
-       nuvel37-render [options] --save-state FILE
-       nuvel37-render [options] --list-params
-       nuvel37-render --list-presets
-
-Runs the NUVEL37 formant shifter over WAV, AIFF or FLAC files and writes WAV files.
-The output lines up with the input and has the same length.
-
-Options:
-  -o, --output FILE     output file for a single input (a .wav name)
-  --out-dir DIR         output folder for one or more inputs; each output is named
-                        after its input with the extension .wav (created if missing)
-  --set ID=VALUE        set a parameter in its own units (Hz, semitones, dB) or a
-                        switch to on/off (also 1/0, true/false); may be repeated.
-                        Values outside a parameter's range are limited to it.
-  --preset NAME         start from a factory preset (see --list-presets); the name
-                        in any letter case, or its file name such as tiny-voice
-  --state FILE          start from a state block saved by the plug-in or --save-state
-                        (applied after --preset; --set values are applied after both)
-  --save-state FILE     save the resulting parameter state to FILE
-  --solo 1|2|both       audition: let only band 1, band 2 or both bands through
-  --block N             samples per processing block (default 512)
-  --keep-latency        keep the processing delay: the output starts with the plug-in's
-                        latency (1024 samples, 2048 with Hi-Res) and is that much longer
-  --float               write 32-bit float WAV (default: the input's bit depth)
-  -q, --quiet           no progress bar, no warnings
-  --list-params         print every parameter with its range, default and current value
-  --list-presets        print the factory presets with what each one does
-  -h, --help            print this text
-
-Examples:
-  nuvel37-render voice.wav -o voice-up.wav --set shiftSemitones=2
-  nuvel37-render *.flac --out-dir shifted --set lowFreq=250 --set highFreq=1200 --set shiftSemitones=-1.5
-  nuvel37-render --set highRes=on --set shiftSemitones2=1 --save-state bright.state
-  nuvel37-render take.aif -o take.wav --state bright.state --float
-  nuvel37-render voice.wav -o larger.wav --preset "Larger Voice" --set outputGain=-2
-)";
 }

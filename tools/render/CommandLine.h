@@ -2,50 +2,38 @@
 
 #pragma once
 
+#include "OutputPaths.h"
+#include "ProcessorSetup.h"
+#include "SoundFormats.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
-/** One `--set id=value`, kept as text until the processor can check it. */
-struct ParameterAssignment
-{
-    std::string id;
-    std::string value;
-};
-
-enum class SoloChoice
-{
-    none,
-    band1,
-    band2,
-    both
-};
-
-/** Everything the command line asks for. Paths are as given, relative to the working folder. */
+/** Everything the command line asks for. Paths are as given, relative to the working folder;
+    "-" is standard input or output. */
 struct RenderOptions
 {
     std::vector<std::filesystem::path> inputs;
-    std::optional<std::filesystem::path> outputFile;
-    std::optional<std::filesystem::path> outputDir;
-    std::optional<std::string> preset;
-    std::optional<std::filesystem::path> stateIn;
+    OutputNaming naming;
+    ProcessorSetup setup;
     std::optional<std::filesystem::path> stateOut;
-    std::vector<ParameterAssignment> assignments;
-    SoloChoice solo = SoloChoice::none;
+    std::optional<SampleDepth> depth;
+    std::optional<double> quality;
     int blockSize = 512;
+    int jobs = 0; // 0: one per core
     bool keepLatency = false;
-    bool floatOutput = false;
+    bool overwrite = false;
     bool quiet = false;
     bool listParams = false;
     bool listPresets = false;
-    bool help = false;
+
+    /** Set when the command line asks for --help or --version: print it and stop. */
+    std::optional<std::string> textToPrint;
 };
 
 inline constexpr int kMaxBlockSize = 1 << 16;
 
 /** Reads the arguments after the program name. Throws UsageError naming the first problem. */
 RenderOptions parseCommandLine (const std::vector<std::string>& args);
-
-/** The text printed by --help. */
-std::string usageText();

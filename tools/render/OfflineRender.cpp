@@ -2,11 +2,13 @@
 
 #include "OfflineRender.h"
 
-#include "RenderErrors.h"
+#include "InputFile.h"
+#include "ToolErrors.h"
 
 #include "core/PluginProcessor.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -28,19 +30,7 @@ void configureLayout (NUVEL37AudioProcessor& processor, int numChannels)
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
     if (! processor.setBusesLayout (layout))
-        throw RenderError ("the processor refused a " + set.getDescription().toStdString() + " layout");
-}
-
-/** Fills the block with the next input samples, and with silence once the input has run out. */
-void readInputBlock (juce::AudioFormatReader& input, juce::AudioBuffer<float>& block, juce::int64 position)
-{
-    const auto available = std::clamp<juce::int64> (input.lengthInSamples - position, 0, block.getNumSamples());
-    const int toRead = static_cast<int> (available);
-
-    if (toRead > 0 && ! input.read (&block, 0, toRead, position, true, true))
-        throw RenderError ("reading the input failed at sample " + std::to_string (position));
-
-    block.clear (toRead, block.getNumSamples() - toRead);
+        throw ToolError ("the processor refused a " + set.getDescription().toStdString() + " layout");
 }
 
 /** Delays the channels the processor leaves undelayed (beyond the first two) by the latency, so
@@ -92,46 +82,52 @@ void deliver (const juce::AudioBuffer<float>& block, juce::int64 blockStart, juc
 } // namespace
 
 void renderOffline (NUVEL37AudioProcessor& processor,
-                    juce::AudioFormatReader& input,
+                    InputFile& input,
                     const RenderSettings& settings,
                     const OutputSink& sink,
                     const ProgressCallback& progress)
 {
-    const int numChannels = static_cast<int> (input.numChannels);
+    const int numChannels = input.numChannels();
     configureLayout (processor, numChannels);
-    prepare (processor, input.sampleRate, settings.blockSize);
+    prepare (processor, input.sampleRate(), settings.blockSize);
 
     juce::AudioBuffer<float> block (numChannels, settings.blockSize);
     juce::MidiBuffer midi;
 
-    // The latency is only final after the first block: switching to Hi-Res happens there.
-    juce::int64 streamLength = -1;
-    juce::int64 skipped = 0;
+    // Neither end is known at the start: the latency is only final after the first block
+    // (switching to Hi-Res happens there), and the input's length only once a read comes up short.
+    // Every block is a full one except the last, which ends where the last input sample comes out.
+    std::optional<int> latency;
+    std::optional<juce::int64> inputEnd;
     std::optional<ExtraChannelDelay> alignExtraChannels;
 
-    for (juce::int64 position = 0; streamLength < 0 || position < streamLength;)
+    for (juce::int64 position = 0; ! (latency && inputEnd) || position < *inputEnd + *latency;)
     {
-        const auto remaining = streamLength < 0 ? settings.blockSize : streamLength - position;
-        const int numSamples = static_cast<int> (std::min<juce::int64> (settings.blockSize, remaining));
-        block.setSize (numChannels, numSamples, false, false, true);
+        block.setSize (numChannels, settings.blockSize, false, false, true);
+        const int taken = inputEnd ? 0 : input.read (block, settings.blockSize);
+        if (! inputEnd && taken < settings.blockSize)
+            inputEnd = position + taken;
 
-        readInputBlock (input, block, position);
+        const int numSamples = latency && inputEnd
+                                   ? static_cast<int> (std::min<juce::int64> (settings.blockSize, *inputEnd + *latency - position))
+                                   : settings.blockSize;
+        block.setSize (numChannels, numSamples, true, false, true);
+        block.clear (taken, numSamples - taken);
         processor.processBlock (block, midi);
 
-        if (streamLength < 0)
+        if (! latency)
         {
-            const int latency = processor.getLatencySamples();
-            streamLength = input.lengthInSamples + latency;
-            skipped = settings.keepLatency ? 0 : latency;
+            latency = processor.getLatencySamples();
             if (! settings.keepLatency)
-                alignExtraChannels.emplace (numChannels, latency);
+                alignExtraChannels.emplace (numChannels, *latency);
         }
         if (alignExtraChannels)
             alignExtraChannels->process (block);
 
-        deliver (block, position, skipped, streamLength, sink);
+        const auto streamEnd = inputEnd ? *inputEnd + *latency : std::numeric_limits<juce::int64>::max();
+        deliver (block, position, settings.keepLatency ? 0 : *latency, streamEnd, sink);
         position += numSamples;
         if (progress)
-            progress (static_cast<double> (position) / static_cast<double> (std::max<juce::int64> (streamLength, 1)));
+            progress (taken);
     }
 }

@@ -7,7 +7,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <iostream>
 #include <limits>
 
 namespace
@@ -29,45 +28,13 @@ void fillBlock (juce::AudioBuffer<float>& block, const juce::AudioBuffer<float>&
     for (int channel = 0; channel < block.getNumChannels(); ++channel)
         block.copyFrom (channel, 0, clip, juce::jmin (channel, clip.getNumChannels() - 1), start, count);
 }
-juce::StringArray parameterIds (NUVEL37AudioProcessor& processor)
-{
-    juce::StringArray ids;
-    for (auto* parameter : processor.getParameters())
-        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
-            ids.add (withId->paramID);
-    return ids;
-}
-
-void applySettings (NUVEL37AudioProcessor& processor, const SnapshotOptions& options)
-{
-    for (const auto& [id, plainValue] : options.settings)
-    {
-        auto* parameter = processor.apvts.getParameter (id);
-        if (parameter == nullptr)
-            throw UsageError (("no parameter '" + id + "'; the parameters are: "
-                               + parameterIds (processor).joinIntoString (", "))
-                                  .toStdString());
-
-        const auto range = parameter->getNormalisableRange();
-        if (plainValue < range.start || plainValue > range.end)
-            std::cerr << "note: " << id << " = " << plainValue << " is outside " << range.start << " ... "
-                      << range.end << " and is limited to it\n";
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-}
-
 void configure (NUVEL37AudioProcessor& processor, const SnapshotOptions& options)
 {
-    if (options.state)
-        loadStateFile (processor, *options.state);
-    applySettings (processor, options);
+    applyProcessorSetup (processor, options.setup, Reporter ("nuvel37-snapshot", false));
 
     // The editor opens at the stored scale, exactly as it would in a host.
     if (options.scale)
         processor.apvts.state.setProperty ("uiScale", (double) *options.scale, nullptr);
-
-    processor.soloBand1 = options.soloBand1;
-    processor.soloBand2 = options.soloBand2;
 }
 } // namespace
 
@@ -90,14 +57,6 @@ AudioClip readAudioFile (const juce::File& file)
     if (! reader->read (&clip.samples, 0, clip.samples.getNumSamples(), 0, true, true))
         throw SnapshotError (("reading '" + file.getFullPathName() + "' failed").toStdString());
     return clip;
-}
-
-void loadStateFile (NUVEL37AudioProcessor& processor, const juce::File& file)
-{
-    juce::MemoryBlock block;
-    if (! file.loadFileAsData (block))
-        throw SnapshotError (("cannot read the state file '" + file.getFullPathName() + "'").toStdString());
-    processor.setStateInformation (block.getData(), (int) block.getSize());
 }
 
 void playIntoEditor (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor, const AudioClip& clip)

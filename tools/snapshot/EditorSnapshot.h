@@ -23,9 +23,6 @@ struct AudioClip
 /** Reads any format JUCE's basic readers know (WAV, AIFF, FLAC, Ogg). */
 AudioClip readAudioFile (const juce::File& file);
 
-/** Restores a stored plug-in state from a file, as a host restoring a project would. */
-void loadStateFile (NUVEL37AudioProcessor& processor, const juce::File& file);
-
 /** Plays the clip through the processor, looping it if it is short, and lets the editor's analyser
     convert a frame after every block until its smoothed curve has settled. */
 void playIntoEditor (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorEditor& editor, const AudioClip& clip);
@@ -37,7 +34,7 @@ void showFixedSpectrum (NUVEL37AudioProcessor& processor, NUVEL37AudioProcessorE
 /** The editor painted at its current size, one image pixel per window pixel. */
 juce::Image renderEditor (NUVEL37AudioProcessorEditor& editor);
 
-/** The whole run: a processor set up from the options (state, settings, scale, solo), an editor
+/** The whole run: a processor set up from the options (preset, state, settings, solo, scale), an editor
     over it that has seen the audio or the fixed spectrum, and its picture. Throws UsageError for
     an unknown parameter and SnapshotError for unreadable files. */
 juce::Image renderSnapshot (const SnapshotOptions& options);

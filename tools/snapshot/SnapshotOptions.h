@@ -2,18 +2,14 @@
 
 #pragma once
 
+#include "ProcessorSetup.h"
+#include "ToolErrors.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
-#include <stdexcept>
+#include <string>
 #include <utility>
-#include <vector>
-
-/** A command-line mistake; the message names it for the user. */
-struct UsageError : std::runtime_error
-{
-    using std::runtime_error::runtime_error;
-};
 
 /** What to render: the editor at one scale, over a processor set up from the command line. */
 struct SnapshotOptions
@@ -21,10 +17,7 @@ struct SnapshotOptions
     juce::File output;
     std::optional<float> scale;             // absent: the state's stored scale, or 1.0
     std::optional<juce::File> input;        // absent: the built-in voice-like signal
-    std::optional<juce::File> state;
-    std::vector<std::pair<juce::String, float>> settings; // parameter id, plain value
-    bool soloBand1 = false;
-    bool soloBand2 = false;
+    ProcessorSetup setup;                   // --preset, --state, --set, --solo, shared with the other tools
 
     // Reproducible pictures: a computed spectrum instead of audio through the engine, the glow
     // animation stopped at a given phase, and the band activity the edge markers show.
@@ -32,7 +25,8 @@ struct SnapshotOptions
     std::optional<float> glowPhase;         // radians
     std::optional<std::pair<float, float>> bandLevels;
 
-    bool help = false;
+    /** Set when the command line asks for --help or --version: print it and stop. */
+    std::optional<std::string> textToPrint;
 };
 
 inline constexpr float kMinSnapshotScale = 1.0f;
@@ -40,6 +34,3 @@ inline constexpr float kMaxSnapshotScale = 1.5f;
 
 /** Reads the arguments after the program name. Throws UsageError naming the first problem. */
 SnapshotOptions parseSnapshotArguments (const juce::StringArray& args);
-
-/** The text printed by --help. */
-juce::String snapshotUsage();

@@ -11,6 +11,7 @@
 
 int main (int argc, char* argv[])
 {
+    const std::string program = "nuvel37-snapshot";
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
@@ -18,26 +19,26 @@ int main (int argc, char* argv[])
     try
     {
         const auto options = parseSnapshotArguments (args);
-        if (options.help)
+        if (options.textToPrint)
         {
-            std::cout << snapshotUsage();
-            return 0;
+            std::cout << *options.textToPrint;
+            return ExitStatus::success;
         }
 
         const juce::ScopedJuceInitialiser_GUI gui;
         const auto image = renderSnapshot (options);
         writePng (image, options.output);
         std::cout << options.output.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
-        return 0;
+        return ExitStatus::success;
     }
     catch (const UsageError& e)
     {
-        std::cerr << "nuvel37-snapshot: " << e.what() << "\n(--help lists the options)\n";
-        return 2;
+        printError (program, e.what());
+        return ExitStatus::usage;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "nuvel37-snapshot: " << e.what() << "\n";
-        return 1;
+        printError (program, e.what());
+        return ExitStatus::fileProblem;
     }
 }

@@ -2,8 +2,9 @@
 
 #pragma once
 
-#include "CommandLine.h"
+#include "FileChecks.h"
 #include "Reporter.h"
+#include "SetupOptions.h"
 
 #include <filesystem>
 #include <string>
@@ -11,9 +12,14 @@
 
 class NUVEL37AudioProcessor;
 
+/** Applies the whole setup, from the broadest to the most specific: the preset is a starting
+    point, a stored state (which may hold only some parameters) adjusts it, each --set has the
+    last word. Throws UsageError or ToolError before rendering anything. */
+void applyProcessorSetup (NUVEL37AudioProcessor& processor, const ProcessorSetup& setup, const Reporter& reporter);
+
 /** Checks every assignment against the processor's parameters and sets them as a host would:
     by identifier, in plain units, limited to the parameter's range (with a warning).
-    Throws RenderError before changing anything if any assignment is bad. */
+    Throws UsageError before changing anything if any assignment is bad. */
 void applyAssignments (NUVEL37AudioProcessor& processor,
                        const std::vector<ParameterAssignment>& assignments,
                        const Reporter& reporter);

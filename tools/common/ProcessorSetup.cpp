@@ -1,17 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "ParameterSettings.h"
+#include "ProcessorSetup.h"
 
-#include "AudioFiles.h"
-#include "RenderErrors.h"
+#include "ToolErrors.h"
 
 #include "core/Parameters.h"
 #include "core/PluginProcessor.h"
 #include "core/PresetState.h"
 
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <iomanip>
 #include <map>
 #include <sstream>
@@ -54,17 +51,6 @@ float parseSwitch (const std::string& id, const std::string& text)
     throw UsageError ("value '" + text + "' for " + id + " is not on/off, 1/0 or true/false");
 }
 
-/** Strict: the whole text must be one finite decimal number ("1.5k" or "nan" are mistakes). */
-double parseNumber (const std::string& id, const std::string& text)
-{
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod (text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0' || errno == ERANGE || ! std::isfinite (value))
-        throw UsageError ("value '" + text + "' for " + id + " is not a number");
-    return value;
-}
-
 std::string formatNumber (double value)
 {
     std::ostringstream out;
@@ -90,7 +76,7 @@ ResolvedAssignment resolve (NUVEL37AudioProcessor& processor, const ParameterAss
     if (isSwitch (parameter))
         return { &parameter, parseSwitch (assignment.id, assignment.value) };
 
-    const double value = parseNumber (assignment.id, assignment.value);
+    const double value = parseStrictNumber (assignment.value, assignment.id);
     return { &parameter, clampToRange (assignment.id, value, parameter.getNormalisableRange(), reporter) };
 }
 
@@ -98,11 +84,11 @@ std::string readWholeFile (const std::filesystem::path& file, const char* what)
 {
     const auto problem = describeUnreadable (file);
     if (! problem.empty())
-        throw RenderError ("cannot read " + std::string (what) + " '" + file.string() + "': " + problem);
+        throw ToolError ("cannot read " + std::string (what) + " '" + file.string() + "': " + problem);
 
     juce::MemoryBlock data;
-    if (! absoluteFile (file).loadFileAsData (data))
-        throw RenderError ("cannot read " + std::string (what) + " '" + file.string() + "'");
+    if (! juce::File (juce::String (std::filesystem::absolute (file).string())).loadFileAsData (data))
+        throw ToolError ("cannot read " + std::string (what) + " '" + file.string() + "'");
     return { static_cast<const char*> (data.getData()), data.getSize() };
 }
 
@@ -127,6 +113,16 @@ std::string rangeText (const juce::RangedAudioParameter& parameter)
            + (unit.empty() ? "" : " " + unit);
 }
 } // namespace
+
+void applyProcessorSetup (NUVEL37AudioProcessor& processor, const ProcessorSetup& setup, const Reporter& reporter)
+{
+    if (setup.preset)
+        applyPresetByName (processor, *setup.preset);
+    if (setup.stateFile)
+        loadStateFile (processor, *setup.stateFile);
+    applyAssignments (processor, setup.assignments, reporter);
+    applySolo (processor, setup.solo);
+}
 
 void applyAssignments (NUVEL37AudioProcessor& processor,
                        const std::vector<ParameterAssignment>& assignments,
@@ -184,7 +180,7 @@ void loadStateFile (NUVEL37AudioProcessor& processor, const std::filesystem::pat
     processor.apvts.state.removeProperty (marker, nullptr);
 
     if (! restored)
-        throw RenderError ("'" + file.string() + "' is not a NUVEL37 state block");
+        throw ToolError ("'" + file.string() + "' is not a NUVEL37 state block");
 }
 
 std::string saveStateBlock (NUVEL37AudioProcessor& processor)
