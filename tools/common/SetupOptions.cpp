@@ -73,3 +73,25 @@ double parseStrictNumber (const std::string& text, const std::string& what)
         throw UsageError ("value '" + text + "' for " + what + " is out of range");
     return value;
 }
+
+std::optional<std::string> parseArguments (CLI::App& app, const std::vector<std::string>& arguments,
+                                           std::string (*wording) (const CLI::ParseError&))
+{
+    try
+    {
+        app.parse (std::vector<std::string> (arguments.rbegin(), arguments.rend())); // CLI11 takes them last first
+    }
+    catch (const CLI::CallForHelp&)
+    {
+        return app.help();
+    }
+    catch (const CLI::CallForVersion& version)
+    {
+        return std::string (version.what()) + "\n";
+    }
+    catch (const CLI::ParseError& error)
+    {
+        throw UsageError (wording (error));
+    }
+    return std::nullopt;
+}

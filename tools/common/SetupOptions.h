@@ -13,7 +13,8 @@
 namespace CLI
 {
 class App;
-}
+class ParseError;
+} // namespace CLI
 
 /** One `--set id=value`, kept as text until the processor can check it. */
 struct ParameterAssignment
@@ -47,3 +48,9 @@ void addProcessorSetupOptions (CLI::App& app, ProcessorSetup& setup);
 /** A strict decimal number: the whole text, finite ("1.5k", "nan" and "" are refused, and a
     number too large for a double is out of range). Throws UsageError naming `what`. */
 double parseStrictNumber (const std::string& text, const std::string& what);
+
+/** Runs the parser over the arguments (the program's name left out, first argument first). Returns
+    the text to print instead of running when help or the version was asked for, and nothing
+    otherwise. A mistake throws UsageError with the message that wording gives. */
+std::optional<std::string> parseArguments (CLI::App& app, const std::vector<std::string>& arguments,
+                                           std::string (*wording) (const CLI::ParseError&));

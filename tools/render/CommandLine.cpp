@@ -172,23 +172,10 @@ RenderOptions parseCommandLine (const std::vector<std::string>& args)
     app.get_formatter()->column_width (28);
     defineOptions (app, options);
 
-    try
+    if (auto text = parseArguments (app, args, reword))
     {
-        app.parse (std::vector<std::string> (args.rbegin(), args.rend())); // CLI11 takes them last first
-    }
-    catch (const CLI::CallForHelp&)
-    {
-        options.textToPrint = app.help();
+        options.textToPrint = std::move (*text);
         return options;
-    }
-    catch (const CLI::CallForVersion& version)
-    {
-        options.textToPrint = std::string (version.what()) + "\n";
-        return options;
-    }
-    catch (const CLI::ParseError& error)
-    {
-        throw UsageError (reword (error));
     }
 
     checkCompleteness (options);

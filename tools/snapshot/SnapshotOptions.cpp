@@ -83,27 +83,14 @@ SnapshotOptions parseSnapshotArguments (const juce::StringArray& args)
     app.set_version_flag ("--version", versionText ("nuvel37-snapshot"));
     defineOptions (app, options);
 
-    std::vector<std::string> reversed; // CLI11 takes the arguments last first
-    for (int i = args.size(); --i >= 0;)
-        reversed.push_back (args[i].toStdString());
+    std::vector<std::string> arguments;
+    for (const auto& arg : args)
+        arguments.push_back (arg.toStdString());
 
-    try
+    if (auto text = parseArguments (app, arguments, [] (const CLI::ParseError& error) { return std::string (error.what()); }))
     {
-        app.parse (std::move (reversed));
-    }
-    catch (const CLI::CallForHelp&)
-    {
-        options.textToPrint = app.help();
+        options.textToPrint = std::move (*text);
         return options;
-    }
-    catch (const CLI::CallForVersion& version)
-    {
-        options.textToPrint = std::string (version.what()) + "\n";
-        return options;
-    }
-    catch (const CLI::ParseError& error)
-    {
-        throw UsageError (error.what());
     }
 
     if (! options.output.hasFileExtension ("png"))

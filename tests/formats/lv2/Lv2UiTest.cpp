@@ -122,17 +122,26 @@ private:
 };
 
 uint32_t portOf (const char* id) { return Lv2::portOfParameter (TestPlugin::indexOf (id)); }
+
+/** A running plug-in with its UI open and settled: what the UI writes from now on is the test's. */
+class Lv2UiOpen : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        plugin.run();
+        ASSERT_NE (host.open(), nullptr);
+        host.idle();
+        host.writes.clear();
+    }
+
+    TestPlugin plugin;
+    TestUiHost host { plugin };
+};
 } // namespace
 
-TEST (Lv2Ui, EditorChangesReachTheHostsPorts)
+TEST_F (Lv2UiOpen, EditorChangesReachTheHostsPorts)
 {
-    TestPlugin plugin;
-    plugin.run();
-    TestUiHost host (plugin);
-    ASSERT_NE (host.open(), nullptr);
-    host.idle();
-    host.writes.clear();
-
     // A knob turned, a switch clicked, and a band edge dragged (the display sets its parameter
     // inside a gesture).
     host.control<juce::Slider> (ParamIds::shiftSemitones).setValue (1.25, juce::sendNotificationSync);
@@ -155,15 +164,8 @@ TEST (Lv2Ui, EditorChangesReachTheHostsPorts)
     EXPECT_EQ (host.touches, gestures);
 }
 
-TEST (Lv2Ui, HostChangesMoveTheEditorWithoutAnEcho)
+TEST_F (Lv2UiOpen, HostChangesMoveTheEditorWithoutAnEcho)
 {
-    TestPlugin plugin;
-    plugin.run();
-    TestUiHost host (plugin);
-    ASSERT_NE (host.open(), nullptr);
-    host.idle();
-    host.writes.clear();
-
     // Told through the UI's port event...
     host.portEvent (ParamIds::shiftSemitones2, -1.5f);
     host.idle();
@@ -180,19 +182,12 @@ TEST (Lv2Ui, HostChangesMoveTheEditorWithoutAnEcho)
     EXPECT_TRUE (host.writes.empty()) << host.writes.size() << " values written back to the host";
 }
 
-TEST (Lv2Ui, ARestoredStateReachesTheHostsPorts)
+TEST_F (Lv2UiOpen, ARestoredStateReachesTheHostsPorts)
 {
     TestPlugin source;
     source.port (ParamIds::highFreq) = 5000.0f;
     source.run();
     const auto saved = source.saveState();
-
-    TestPlugin plugin;
-    plugin.run();
-    TestUiHost host (plugin);
-    ASSERT_NE (host.open(), nullptr);
-    host.idle();
-    host.writes.clear();
 
     ASSERT_EQ (plugin.restoreState (saved), LV2_STATE_SUCCESS);
     host.idle();
