@@ -70,13 +70,6 @@ AnalyserPainting::CurvePaths partOfCurve (const std::vector<juce::Point<float>>&
     return part;
 }
 
-juce::Rectangle<int> bandColumn (const AnalyserScene& scene, const BandView& band)
-{
-    const float xLo = scene.freqToX (band.lo);
-    const float xHi = scene.freqToX (band.hi);
-    return { static_cast<int> (xLo), 0, static_cast<int> (std::ceil (xHi - xLo)), scene.height };
-}
-
 /** Joins neighbours of a list of ranges sorted by their starts that meet or overlap. */
 void mergeTouching (std::vector<juce::Range<int>>& ranges)
 {
@@ -364,11 +357,6 @@ juce::Path AnalyserCompositor::outline (const juce::Path& path, float thickness)
     return result;
 }
 
-juce::ColourGradient AnalyserCompositor::verticalGradient (juce::Colour top, juce::Colour bottom, const AnalyserScene& scene) const
-{
-    return juce::ColourGradient (top, 0.0f, 0.0f, bottom, 0.0f, scene.h(), false);
-}
-
 std::unique_ptr<PixelSpans::RowGradient> AnalyserCompositor::rowGradient (const juce::ColourGradient& gradient) const
 {
     auto rows = std::make_unique<PixelSpans::RowGradient> (gradient, layerTransform);
@@ -390,10 +378,10 @@ void AnalyserCompositor::addFill (const CoverageTable& coverage, const CoverageT
     queueFill (table, within, {}, rowGradient (gradient));
 }
 
-void AnalyserCompositor::addStroke (const juce::Path& path, float thickness, const CoverageTable& within, juce::Colour colour)
+void AnalyserCompositor::addStroke (const juce::Path& path, const AnalyserLook::Stroke& stroke, const CoverageTable& within)
 {
-    if (auto* table = rasteriseIntoPool (within.getBounds(), outline (path, thickness)))
-        queueFill (*table, within, colour.getPixelARGB(), nullptr);
+    if (auto* table = rasteriseIntoPool (within.getBounds(), outline (path, stroke.thickness)))
+        queueFill (*table, within, stroke.colour.getPixelARGB(), nullptr);
 }
 
 void AnalyserCompositor::clipToColumn (const juce::Rectangle<int>& column)
@@ -497,10 +485,10 @@ void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vecto
 
     // The curve's fill, then its wide soft stroke and its thin bright one, as AnalyserPainting draws them.
     if (haveFill)
-        addFill (curveFill, area, verticalGradient (juce::Colour (0x77a8b4cc), juce::Colour (0x05a8b4cc), scene));
+        addFill (curveFill, area, AnalyserLook::gradientOver (AnalyserLook::curveFill, scene.h()));
 
-    addStroke (curve.stroke, AnalyserPainting::widestCurveStroke, area, juce::Colour (0x2eb4c2da));
-    addStroke (curve.stroke, 1.6f, area, juce::Colour (0xd4cdd8e8));
+    addStroke (curve.stroke, AnalyserLook::curveHalo, area);
+    addStroke (curve.stroke, AnalyserLook::curveLine, area);
 
     // Band highlights: the curve's own fill coverage, within each band's column.
     for (const auto& band : scene.bands)
@@ -508,21 +496,19 @@ void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vecto
         if (! band.on)
             continue;
 
-        const auto column = bandColumn (scene, band);
+        const auto column = AnalyserLook::bandColumn (scene, band);
         clipToColumn (column);
 
         if (clip.isEmpty())
             continue;
 
-        const auto c = band.colour;
-
         if (haveFill)
-            addFill (curveFill, clip, verticalGradient (c.withAlpha ((juce::uint8) 0x4C), c.withAlpha ((juce::uint8) 0x08), scene));
+            addFill (curveFill, clip, AnalyserLook::gradientOver (AnalyserLook::highlightFill (band.colour), scene.h()));
 
+        const auto line = AnalyserLook::highlightLine (band.colour);
         const auto [first, last] = verticesReaching (vertices, (float) column.getX(), (float) column.getRight(),
-                                                     AnalyserPainting::strokeReach (1.5f));
-        addStroke (partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f).stroke, 1.5f, clip,
-                   c.withAlpha ((juce::uint8) 0x8C));
+                                                     AnalyserPainting::strokeReach (line.thickness));
+        addStroke (partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f).stroke, line, clip);
     }
 
     for (const auto& band : scene.bands)
@@ -533,37 +519,34 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
                                           const BandView& band)
 {
     // A shifted band's echoes: copies of its curve moved sideways by the shift.
-    if (! band.on || std::abs (band.shift) < AnalyserPainting::minimumEchoShift)
+    if (! AnalyserLook::hasEchoes (band))
         return;
 
     const auto c = band.colour;
-    const float xLo = scene.freqToX (band.lo);
-    const float xHi = scene.freqToX (band.hi);
-    const float dx = AnalyserPainting::echoDistance (band.shift);
-    const int width = static_cast<int> (std::ceil (xHi - xLo));
+    const float dx = AnalyserLook::echoDistance (band.shift);
 
     // The part of the curve that any of the three copies brings into its column, unmoved. Its
     // coverage is built over the whole panel, so that nothing is cut off before it is moved.
     float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
-    for (const auto& layer : AnalyserPainting::echoLayers)
+    for (const auto& layer : AnalyserLook::echoLayers)
     {
         const float offset = layer.share * dx;
-        const float columnLeft = std::floor (xLo + offset);
-        left = std::min (left, columnLeft - offset);
-        right = std::max (right, columnLeft + static_cast<float> (width) - offset);
+        const auto column = AnalyserLook::echoColumn (scene, band, offset);
+        left = std::min (left, static_cast<float> (column.getX()) - offset);
+        right = std::max (right, static_cast<float> (column.getX()) + static_cast<float> (column.getWidth()) - offset);
     }
 
-    const auto [first, last] = verticesReaching (vertices, left, right, AnalyserPainting::strokeReach (1.2f));
+    const auto [first, last] = verticesReaching (vertices, left, right, AnalyserPainting::strokeReach (AnalyserLook::echoThickness));
     const auto part = partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f);
     const auto bounds = panel.getBounds();
     const bool haveFill = rasterise (echoFill, bounds, part.fill);
-    const bool haveStroke = rasterise (echoStroke, bounds, outline (part.stroke, 1.2f));
+    const bool haveStroke = rasterise (echoStroke, bounds, outline (part.stroke, AnalyserLook::echoThickness));
     const float pixelsPerUnit = layerTransform.mat00;
 
-    for (const auto& layer : AnalyserPainting::echoLayers)
+    for (const auto& layer : AnalyserLook::echoLayers)
     {
         const float offset = layer.share * dx;
-        clipToColumn ({ static_cast<int> (std::floor (xLo + offset)), 0, width, scene.height });
+        clipToColumn (AnalyserLook::echoColumn (scene, band, offset));
 
         if (clip.isEmpty())
             continue;
@@ -573,7 +556,7 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
             auto& table = nextTable();
             table = echoFill;
             table.translate (offset * pixelsPerUnit, 0);
-            queueFill (table, clip, {}, rowGradient (verticalGradient (c.withAlpha (layer.fillAlpha), c.withAlpha ((juce::uint8) 0x05), scene)));
+            queueFill (table, clip, {}, rowGradient (AnalyserLook::gradientOver (AnalyserLook::echoFill (c, layer), scene.h())));
         }
 
         if (haveStroke)
@@ -581,7 +564,7 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
             auto& table = nextTable();
             table = echoStroke;
             table.translate (offset * pixelsPerUnit, 0);
-            queueFill (table, clip, c.withAlpha (layer.strokeAlpha).getPixelARGB(), nullptr);
+            queueFill (table, clip, AnalyserLook::echoLine (c, layer).colour.getPixelARGB(), nullptr);
         }
     }
 }
@@ -595,7 +578,7 @@ void AnalyserCompositor::findGlowZones (const AnalyserScene& scene, const std::a
     for (const auto& marker : markers)
     {
         const float x = scene.freqToX (marker.hz);
-        const float half = AnalyserPainting::glowHalfWidth (AnalyserPainting::glowIntensity (scene.glowPhase, marker.level)) + 1.0f;
+        const float half = AnalyserLook::glowHalfWidth (AnalyserLook::glowIntensity (scene.glowPhase, marker.level)) + 1.0f;
         const auto reach = juce::Rectangle<float> (x - half, 0.0f, 2.0f * half, 1.0f).transformedBy (layerTransform);
         const auto zone = juce::Range<int> (static_cast<int> (std::floor (reach.getX())) - 1,
                                             static_cast<int> (std::ceil (reach.getRight())) + 1)
@@ -623,7 +606,7 @@ void AnalyserCompositor::planGlows (const AnalyserScene& scene)
         const float x = scene.freqToX (marker.hz);
         const juce::Line<float> line (x, 0.0f, x, scene.h());
 
-        AnalyserPainting::forEachGlowPass (marker.colour, AnalyserPainting::glowIntensity (scene.glowPhase, marker.level),
+        AnalyserLook::forEachGlowPass (marker.colour, AnalyserLook::glowIntensity (scene.glowPhase, marker.level),
                                            [&] (juce::Colour c, float thickness)
         {
             juce::Path path;

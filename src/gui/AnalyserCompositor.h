@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "gui/AnalyserLook.h"
 #include "gui/AnalyserPainting.h"
 #include "gui/CoverageTable.h"
 #include "gui/DeviceSurface.h"
@@ -150,14 +151,13 @@ private:
     CoverageTable* rasteriseIntoPool (juce::Rectangle<int> bounds, const juce::Path& path);
     void clipToColumn (const juce::Rectangle<int>& column);
     juce::Path outline (const juce::Path& path, float thickness) const;
-    juce::ColourGradient verticalGradient (juce::Colour top, juce::Colour bottom, const AnalyserScene& scene) const;
     std::unique_ptr<PixelSpans::RowGradient> rowGradient (const juce::ColourGradient& gradient) const;
     /** Clips a table of the pool in place and paints it, this frame, after the fills before it. */
     void queueFill (CoverageTable& table, const CoverageTable& within, juce::PixelARGB colour,
                     std::unique_ptr<PixelSpans::RowGradient> gradient);
     /** A copy of a coverage that is used again after this, clipped and queued with a gradient. */
     void addFill (const CoverageTable& coverage, const CoverageTable& within, const juce::ColourGradient& gradient);
-    void addStroke (const juce::Path& path, float thickness, const CoverageTable& within, juce::Colour colour);
+    void addStroke (const juce::Path& path, const AnalyserLook::Stroke& stroke, const CoverageTable& within);
     static void blendLayer (const juce::Image& layer, juce::Point<int> origin, const PixelSpans::Target& target,
                             juce::Rectangle<int> region);
 };

@@ -6,21 +6,14 @@
 #include "gui/Theme.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace
 {
-/** Widest and faintest first, so the bright core lies on top of its own halo. */
-constexpr std::array<AnalyserPainting::GlowPass, 6> kGlowPasses { { { 32.0f, 0.03f }, { 22.0f, 0.07f }, { 14.0f, 0.14f },
-                                                                   { 8.0f, 0.28f }, { 4.0f, 0.55f }, { 1.5f, 0.95f } } };
-
-/** The column of a band: from the whole pixel at its lower edge, as wide as the band rounded up. */
-juce::Rectangle<int> bandColumn (const AnalyserScene& scene, const BandView& band)
+void strokeCurve (juce::Graphics& g, const juce::Path& path, const AnalyserLook::Stroke& stroke)
 {
-    const float xLo = scene.freqToX (band.lo);
-    const float xHi = scene.freqToX (band.hi);
-    return { static_cast<int> (xLo), 0, static_cast<int> (std::ceil (xHi - xLo)), scene.height };
+    g.setColour (stroke.colour);
+    g.strokePath (path, juce::PathStrokeType (stroke.thickness));
 }
 } // namespace
 
@@ -100,60 +93,47 @@ void paintLevelGrid (juce::Graphics& g, const AnalyserScene& scene)
 
 void paintCurve (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths& curve)
 {
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x77a8b4cc), 0.0f, 0.0f,
-                                             juce::Colour (0x05a8b4cc), 0.0f, scene.h(), false));
+    g.setGradientFill (AnalyserLook::gradientOver (AnalyserLook::curveFill, scene.h()));
     g.fillPath (curve.fill);
 
-    g.setColour (juce::Colour (0x2eb4c2da));
-    g.strokePath (curve.stroke, juce::PathStrokeType (widestCurveStroke));
-    g.setColour (juce::Colour (0xd4cdd8e8));
-    g.strokePath (curve.stroke, juce::PathStrokeType (1.6f));
+    strokeCurve (g, curve.stroke, AnalyserLook::curveHalo);
+    strokeCurve (g, curve.stroke, AnalyserLook::curveLine);
 }
 
 void paintBandHighlight (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths& curve, const BandView& band)
 {
-    const auto c = band.colour;
-
     juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (bandColumn (scene, band));
+    g.reduceClipRegion (AnalyserLook::bandColumn (scene, band));
 
-    g.setGradientFill (juce::ColourGradient (c.withAlpha ((juce::uint8) 0x4C), 0.0f, 0.0f,
-                                             c.withAlpha ((juce::uint8) 0x08), 0.0f, scene.h(), false));
+    g.setGradientFill (AnalyserLook::gradientOver (AnalyserLook::highlightFill (band.colour), scene.h()));
     g.fillPath (curve.fill);
 
-    g.setColour (c.withAlpha ((juce::uint8) 0x8C));
-    g.strokePath (curve.stroke, juce::PathStrokeType (1.5f));
+    strokeCurve (g, curve.stroke, AnalyserLook::highlightLine (band.colour));
 }
 
 void paintShiftEchoes (juce::Graphics& g, const AnalyserScene& scene, const CurvePaths& curve, const BandView& band)
 {
-    if (! band.on || std::abs (band.shift) < minimumEchoShift)
+    if (! AnalyserLook::hasEchoes (band))
         return;
 
-    const auto c = band.colour;
-    const float xLo = scene.freqToX (band.lo);
-    const float xHi = scene.freqToX (band.hi);
-    const float dx = echoDistance (band.shift);
-    const int width = static_cast<int> (std::ceil (xHi - xLo));
+    const float dx = AnalyserLook::echoDistance (band.shift);
 
-    for (const auto& layer : echoLayers)
+    for (const auto& layer : AnalyserLook::echoLayers)
     {
         const float offset = layer.share * dx;
         const auto move = juce::AffineTransform::translation (offset, 0.0f);
 
         juce::Graphics::ScopedSaveState saved (g);
-        g.reduceClipRegion (static_cast<int> (std::floor (xLo + offset)), 0, width, scene.height);
+        g.reduceClipRegion (AnalyserLook::echoColumn (scene, band, offset));
 
         juce::Path fill (curve.fill);
         fill.applyTransform (move);
-        g.setGradientFill (juce::ColourGradient (c.withAlpha (layer.fillAlpha), 0.0f, 0.0f,
-                                                 c.withAlpha ((juce::uint8) 0x05), 0.0f, scene.h(), false));
+        g.setGradientFill (AnalyserLook::gradientOver (AnalyserLook::echoFill (band.colour, layer), scene.h()));
         g.fillPath (fill);
 
         juce::Path stroke (curve.stroke);
         stroke.applyTransform (move);
-        g.setColour (c.withAlpha (layer.strokeAlpha));
-        g.strokePath (stroke, juce::PathStrokeType (1.2f));
+        strokeCurve (g, stroke, AnalyserLook::echoLine (band.colour, layer));
     }
 }
 
@@ -163,7 +143,7 @@ void paintSoloDimming (juce::Graphics& g, const AnalyserScene& scene)
 
     for (const auto& band : scene.bands)
         if (band.solo)
-            g.excludeClipRegion (bandColumn (scene, band));
+            g.excludeClipRegion (AnalyserLook::bandColumn (scene, band));
 
     g.setColour (Theme::overlay.withAlpha ((juce::uint8) 0x8C));
     g.fillRect (juce::Rectangle<int> (0, 0, scene.width, scene.height));
@@ -229,31 +209,12 @@ void paintBandStrip (juce::Graphics& g, const AnalyserScene& scene, const BandVi
     g.fillRect (juce::Rectangle<float> (xLo, 0.0f, xHi - xLo, scene.h()));
 }
 
-float glowIntensity (float glowPhase, float level) noexcept
-{
-    // Breathes between 0.6 and 1.0 on its own; band activity brightens and widens it.
-    return juce::jlimit (0.6f, 2.4f, 0.6f + 0.4f * (0.5f + 0.5f * std::sin (glowPhase)) + 3.0f * level);
-}
-
-float glowHalfWidth (float intensity) noexcept
-{
-    return 0.5f * kGlowPasses.front().thickness * std::sqrt (intensity);
-}
-
-void forEachGlowPass (juce::Colour colour, float intensity, const std::function<void (juce::Colour, float)>& pass)
-{
-    const float spread = std::sqrt (intensity);
-
-    for (const auto& p : kGlowPasses)
-        pass (colour.withAlpha (juce::jlimit (0.0f, 1.0f, p.alpha * intensity)), p.thickness * spread);
-}
-
 void paintEdgeGlow (juce::Graphics& g, const AnalyserScene& scene, const EdgeMarkerView& marker)
 {
     const float x = scene.freqToX (marker.hz);
     const juce::Line<float> line (x, 0.0f, x, scene.h());
 
-    forEachGlowPass (marker.colour, glowIntensity (scene.glowPhase, marker.level), [&] (juce::Colour c, float thickness)
+    AnalyserLook::forEachGlowPass (marker.colour, AnalyserLook::glowIntensity (scene.glowPhase, marker.level), [&] (juce::Colour c, float thickness)
     {
         g.setColour (c);
         g.drawLine (line, thickness);
