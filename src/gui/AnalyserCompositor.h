@@ -4,9 +4,9 @@
 
 #include "gui/AnalyserLook.h"
 #include "gui/AnalyserPainting.h"
-#include "gui/CoverageTable.h"
-#include "gui/DeviceSurface.h"
-#include "gui/PixelSpans.h"
+#include "gui/raster/CoverageTable.h"
+#include "gui/raster/DeviceSurface.h"
+#include "gui/raster/PixelSpans.h"
 
 #include <array>
 #include <functional>

@@ -5,9 +5,9 @@ set(NUVEL37_GUI_SOURCES
     src/gui/GlowLookAndFeel.cpp
     src/gui/ZoomCanvas.cpp
     src/gui/BypassVeil.cpp
-    src/gui/CoverageTable.cpp
-    src/gui/PixelSpans.cpp
-    src/gui/DeviceSurface.cpp
+    src/gui/raster/CoverageTable.cpp
+    src/gui/raster/PixelSpans.cpp
+    src/gui/raster/DeviceSurface.cpp
     src/gui/SpectrumScale.cpp
     src/gui/AnalyserScene.cpp
     src/gui/PanelBackground.cpp

@@ -6,7 +6,7 @@
 // JUCE is Copyright (c) 2022 Raw Material Software Limited, used under the GPL v3 option of its
 // licence.
 
-#include "gui/DeviceSurface.h"
+#include "gui/raster/DeviceSurface.h"
 
 namespace
 {

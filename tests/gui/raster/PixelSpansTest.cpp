@@ -2,7 +2,7 @@
 
 // The analyser's own pixel code must give exactly the bytes that JUCE's software renderer gives.
 
-#include "gui/PixelSpans.h"
+#include "gui/raster/PixelSpans.h"
 
 #include <gtest/gtest.h>
 

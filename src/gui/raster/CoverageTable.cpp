@@ -7,7 +7,7 @@
 // option of JUCE's licence (https://www.gnu.org/licenses/gpl-3.0.html).
 // kestrova's changes are GPL-3.0-or-later; the file as a whole is GPL-3.0 only.
 
-#include "gui/CoverageTable.h"
+#include "gui/raster/CoverageTable.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // option of JUCE's licence (https://www.gnu.org/licenses/gpl-3.0.html).
 // kestrova's changes are GPL-3.0-or-later; the file as a whole is GPL-3.0 only.
 
-#include "gui/PixelSpans.h"
+#include "gui/raster/PixelSpans.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
  #include <immintrin.h>

@@ -3,7 +3,7 @@
 // CoverageTable must give exactly what juce::EdgeTable gives: the analyser's pictures are compared
 // pixel for pixel with what juce::Graphics draws.
 
-#include "gui/CoverageTable.h"
+#include "gui/raster/CoverageTable.h"
 
 #include <gtest/gtest.h>
 
