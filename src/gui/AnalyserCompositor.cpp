@@ -3,6 +3,7 @@
 #include "gui/AnalyserCompositor.h"
 
 #include "gui/SpectrumScale.h"
+#include "gui/raster/GraphicsSteps.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,31 +95,6 @@ bool nearlyEqual (const juce::AffineTransform& a, const juce::AffineTransform& b
     return close (a.mat00, b.mat00, 1.0e-6f) && close (a.mat11, b.mat11, 1.0e-6f) && a.mat01 == b.mat01
         && a.mat10 == b.mat10 && close (a.mat02, b.mat02, 1.0e-4f) && close (a.mat12, b.mat12, 1.0e-4f);
 }
-
-/** Records a coverage table's calls for one row. */
-struct RowRecorder
-{
-    std::vector<std::array<int, 4>>& calls;
-
-    void setEdgeTableYPos (int) noexcept {}
-    void handleEdgeTablePixel (int x, int level) { calls.push_back ({ 0, x, 1, level }); }
-    void handleEdgeTablePixelFull (int x) { calls.push_back ({ 1, x, 1, 255 }); }
-    void handleEdgeTableLine (int x, int width, int level) { calls.push_back ({ 2, x, width, level }); }
-    void handleEdgeTableLineFull (int x, int width) { calls.push_back ({ 3, x, width, 255 }); }
-};
-
-/** Makes the renderer call that RowRecorder recorded. */
-template <class Callback>
-void replay (Callback& callback, const std::array<int, 4>& call) noexcept
-{
-    switch (call[0])
-    {
-        case 0:  callback.handleEdgeTablePixel (call[1], call[3]); break;
-        case 1:  callback.handleEdgeTablePixelFull (call[1]); break;
-        case 2:  callback.handleEdgeTableLine (call[1], call[2], call[3]); break;
-        default: callback.handleEdgeTableLineFull (call[1], call[2]); break;
-    }
-}
 } // namespace
 
 //==============================================================================
@@ -195,7 +171,7 @@ bool AnalyserCompositor::paint (juce::Graphics& g, const AnalyserScene& scene, P
     {
         geometryKey = geometry;
         layerTransform = geometry.transform;
-        strokeAccuracy = surface->onlyTranslated ? 1.0f : std::sqrt (std::abs (t.getDeterminant()));
+        strokeAccuracy = GraphicsSteps::strokeAccuracy (t, surface->onlyTranslated);
         renderGeometryLayers (scene, background, renderScale, backdrop, size);
     }
 
@@ -324,15 +300,9 @@ CoverageTable& AnalyserCompositor::nextTable()
     return *tablePool[tablesUsed++];
 }
 
-bool AnalyserCompositor::reaches (juce::Rectangle<int> bounds, const juce::Path& path) const
-{
-    // As juce::Graphics::fillPath: nothing at all when the path lies wholly outside the clip.
-    return ! bounds.isEmpty() && path.getBoundsTransformed (layerTransform).getSmallestIntegerContainer().intersects (bounds);
-}
-
 bool AnalyserCompositor::rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const
 {
-    if (! reaches (bounds, path))
+    if (! GraphicsSteps::reaches (bounds, path, layerTransform))
         return false;
 
     table.setPath (bounds, path, layerTransform);
@@ -341,20 +311,12 @@ bool AnalyserCompositor::rasterise (CoverageTable& table, juce::Rectangle<int> b
 
 CoverageTable* AnalyserCompositor::rasteriseIntoPool (juce::Rectangle<int> bounds, const juce::Path& path)
 {
-    if (! reaches (bounds, path))
+    if (! GraphicsSteps::reaches (bounds, path, layerTransform))
         return nullptr;
 
     auto& table = nextTable();
     table.setPath (bounds, path, layerTransform);
     return &table;
-}
-
-juce::Path AnalyserCompositor::outline (const juce::Path& path, float thickness) const
-{
-    // As juce::Graphics::strokePath: the outline in the caller's units, as finely as the device needs.
-    juce::Path result;
-    juce::PathStrokeType (thickness).createStrokedPath (result, path, {}, strokeAccuracy);
-    return result;
 }
 
 std::unique_ptr<PixelSpans::RowGradient> AnalyserCompositor::rowGradient (const juce::ColourGradient& gradient) const
@@ -380,15 +342,8 @@ void AnalyserCompositor::addFill (const CoverageTable& coverage, const CoverageT
 
 void AnalyserCompositor::addStroke (const juce::Path& path, const AnalyserLook::Stroke& stroke, const CoverageTable& within)
 {
-    if (auto* table = rasteriseIntoPool (within.getBounds(), outline (path, stroke.thickness)))
+    if (auto* table = rasteriseIntoPool (within.getBounds(), GraphicsSteps::outline (path, stroke.thickness, strokeAccuracy)))
         queueFill (*table, within, stroke.colour.getPixelARGB(), nullptr);
-}
-
-void AnalyserCompositor::clipToColumn (const juce::Rectangle<int>& column)
-{
-    // As juce::Graphics::reduceClipRegion with a whole-unit rectangle under the current transform.
-    clip = area;
-    clip.clipToRectangle (column.transformedBy (layerTransform));
 }
 
 void AnalyserCompositor::blendLayer (const juce::Image& layer, juce::Point<int> origin, const PixelSpans::Target& target,
@@ -497,18 +452,18 @@ void AnalyserCompositor::planCurve (const AnalyserScene& scene, const std::vecto
             continue;
 
         const auto column = AnalyserLook::bandColumn (scene, band);
-        clipToColumn (column);
+        auto& within = GraphicsSteps::clipToRectangle (clip, area, column, layerTransform);
 
-        if (clip.isEmpty())
+        if (within.isEmpty())
             continue;
 
         if (haveFill)
-            addFill (curveFill, clip, AnalyserLook::gradientOver (AnalyserLook::highlightFill (band.colour), scene.h()));
+            addFill (curveFill, within, AnalyserLook::gradientOver (AnalyserLook::highlightFill (band.colour), scene.h()));
 
         const auto line = AnalyserLook::highlightLine (band.colour);
         const auto [first, last] = verticesReaching (vertices, (float) column.getX(), (float) column.getRight(),
                                                      AnalyserPainting::strokeReach (line.thickness));
-        addStroke (partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f).stroke, line, clip);
+        addStroke (partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f).stroke, line, within);
     }
 
     for (const auto& band : scene.bands)
@@ -540,15 +495,16 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
     const auto part = partOfCurve (vertices, first, last, scene.w(), scene.h(), 0.0f);
     const auto bounds = panel.getBounds();
     const bool haveFill = rasterise (echoFill, bounds, part.fill);
-    const bool haveStroke = rasterise (echoStroke, bounds, outline (part.stroke, AnalyserLook::echoThickness));
+    const bool haveStroke = rasterise (echoStroke, bounds, GraphicsSteps::outline (part.stroke, AnalyserLook::echoThickness, strokeAccuracy));
     const float pixelsPerUnit = layerTransform.mat00;
 
     for (const auto& layer : AnalyserLook::echoLayers)
     {
         const float offset = layer.share * dx;
-        clipToColumn (AnalyserLook::echoColumn (scene, band, offset));
+        auto& within = GraphicsSteps::clipToRectangle (clip, area, AnalyserLook::echoColumn (scene, band, offset),
+                                                       layerTransform);
 
-        if (clip.isEmpty())
+        if (within.isEmpty())
             continue;
 
         if (haveFill)
@@ -556,7 +512,7 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
             auto& table = nextTable();
             table = echoFill;
             table.translate (offset * pixelsPerUnit, 0);
-            queueFill (table, clip, {}, rowGradient (AnalyserLook::gradientOver (AnalyserLook::echoFill (c, layer), scene.h())));
+            queueFill (table, within, {}, rowGradient (AnalyserLook::gradientOver (AnalyserLook::echoFill (c, layer), scene.h())));
         }
 
         if (haveStroke)
@@ -564,7 +520,7 @@ void AnalyserCompositor::planShiftEchoes (const AnalyserScene& scene, const std:
             auto& table = nextTable();
             table = echoStroke;
             table.translate (offset * pixelsPerUnit, 0);
-            queueFill (table, clip, AnalyserLook::echoLine (c, layer).colour.getPixelARGB(), nullptr);
+            queueFill (table, within, AnalyserLook::echoLine (c, layer).colour.getPixelARGB(), nullptr);
         }
     }
 }

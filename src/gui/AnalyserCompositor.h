@@ -7,6 +7,7 @@
 #include "gui/raster/CoverageTable.h"
 #include "gui/raster/DeviceSurface.h"
 #include "gui/raster/PixelSpans.h"
+#include "gui/raster/RowCalls.h"
 
 #include <array>
 #include <functional>
@@ -117,7 +118,7 @@ private:
         juce::PixelARGB colour;
         juce::Range<int> columns, repeatedRows;
         std::array<const CoverageTable*, 2> ends { nullptr, nullptr };
-        std::vector<std::array<int, 4>> calls; // kind, x, width, level
+        std::vector<RowCall> calls;
     };
 
     CoverageTable panel, area, clip, shape, curveFill, echoFill, echoStroke;
@@ -125,7 +126,7 @@ private:
     size_t tablesUsed = 0;
     std::vector<Fill> fills;
     std::vector<GlowPass> glows;
-    std::vector<std::array<int, 4>> clippedCalls; // a glow pass's row, cut to the columns being painted
+    std::vector<RowCall> clippedCalls; // a glow pass's row, cut to the columns being painted
 
     void renderGeometryLayers (const AnalyserScene& scene, PanelBackground& background,
                                float renderScale, const Backdrop& backdrop, juce::Point<int> size);
@@ -146,11 +147,8 @@ private:
     void paintGlowPass (const PixelSpans::Target& target, const GlowPass& pass, juce::Rectangle<int> within);
 
     CoverageTable& nextTable();
-    bool reaches (juce::Rectangle<int> bounds, const juce::Path& path) const;
     bool rasterise (CoverageTable& table, juce::Rectangle<int> bounds, const juce::Path& path) const;
     CoverageTable* rasteriseIntoPool (juce::Rectangle<int> bounds, const juce::Path& path);
-    void clipToColumn (const juce::Rectangle<int>& column);
-    juce::Path outline (const juce::Path& path, float thickness) const;
     std::unique_ptr<PixelSpans::RowGradient> rowGradient (const juce::ColourGradient& gradient) const;
     /** Clips a table of the pool in place and paints it, this frame, after the fills before it. */
     void queueFill (CoverageTable& table, const CoverageTable& within, juce::PixelARGB colour,

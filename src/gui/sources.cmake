@@ -8,6 +8,7 @@ set(NUVEL37_GUI_SOURCES
     src/gui/raster/CoverageTable.cpp
     src/gui/raster/PixelSpans.cpp
     src/gui/raster/DeviceSurface.cpp
+    src/gui/raster/GraphicsSteps.cpp
     src/gui/SpectrumScale.cpp
     src/gui/AnalyserScene.cpp
     src/gui/PanelBackground.cpp

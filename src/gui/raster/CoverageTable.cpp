@@ -13,7 +13,7 @@
 #include <cstring>
 #include <limits>
 
-// Everything that decides a pixel follows juce::EdgeTable (JUCE 8) step for step: the sampling of
+// Everything that decides a pixel follows juce::EdgeTable (JUCE 7.0.5) step for step: the sampling of
 // each path segment, the rounding, the clamping to the area, the conversion of windings to levels
 // and the intersection of two tables. Only storage and the ordering of each row's points differ.
 

@@ -8,6 +8,8 @@
 
 #pragma once
 
+#include "gui/raster/JuceVersionCheck.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>

@@ -10,6 +10,8 @@
 
 #pragma once
 
+#include "gui/raster/JuceVersionCheck.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
@@ -19,7 +21,7 @@
 #endif
 
 /**
-    Pixel arithmetic of JUCE's software renderer (premultiplied ARGB, JUCE 8), done on whole rows.
+    Pixel arithmetic of JUCE 7.0.5's software renderer (premultiplied ARGB), done on whole rows.
     Every function gives exactly the bytes that the renderer's own per-pixel code gives; the rows
     are only processed several pixels at a time.
 */
