@@ -4,7 +4,7 @@
 
 #include "core/StoredState.h"
 #include "engine/OutputStage.h"
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 
 namespace
 {

@@ -3,13 +3,13 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "gui/AnalyserCompositor.h"
-#include "gui/AnalyserPainting.h"
-#include "gui/AnalyserScene.h"
-#include "gui/BandControls.h"
-#include "gui/BandEditor.h"
-#include "gui/FeedSmoother.h"
-#include "gui/SpectrumScale.h"
+#include "gui/analyser/AnalyserCompositor.h"
+#include "gui/analyser/AnalyserPainting.h"
+#include "gui/analyser/AnalyserScene.h"
+#include "gui/controls/BandControls.h"
+#include "gui/controls/BandEditor.h"
+#include "gui/analyser/FeedSmoother.h"
+#include "gui/analyser/SpectrumScale.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/GlowLookAndFeel.h"
+#include "gui/theme/GlowLookAndFeel.h"
 
-#include "gui/Theme.h"
+#include "gui/theme/Theme.h"
 
 #include <array>
 

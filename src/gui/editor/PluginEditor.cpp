@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 
 #include "core/Parameters.h"
-#include "gui/BandColours.h"
-#include "gui/Theme.h"
+#include "gui/theme/BandColours.h"
+#include "gui/theme/Theme.h"
 
 #include <array>
 #include <cmath>

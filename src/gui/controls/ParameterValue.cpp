@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/ParameterValue.h"
+#include "gui/controls/ParameterValue.h"
 
 #include <cmath>
 

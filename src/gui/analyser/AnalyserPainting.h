@@ -2,9 +2,9 @@
 
 #pragma once
 
-#include "gui/AnalyserLook.h"
-#include "gui/AnalyserScene.h"
-#include "gui/PanelBackground.h"
+#include "gui/analyser/AnalyserLook.h"
+#include "gui/analyser/AnalyserScene.h"
+#include "gui/analyser/PanelBackground.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "gui/AnalyserScene.h"
-#include "gui/ParameterValue.h"
+#include "gui/analyser/AnalyserScene.h"
+#include "gui/controls/ParameterValue.h"
 
 #include <array>
 #include <atomic>

@@ -3,10 +3,10 @@
 #pragma once
 
 #include "core/PluginProcessor.h"
-#include "gui/BypassVeil.h"
-#include "gui/GlowLookAndFeel.h"
-#include "gui/SpectrumDisplay.h"
-#include "gui/ZoomCanvas.h"
+#include "gui/editor/BypassVeil.h"
+#include "gui/theme/GlowLookAndFeel.h"
+#include "gui/analyser/SpectrumDisplay.h"
+#include "gui/editor/ZoomCanvas.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

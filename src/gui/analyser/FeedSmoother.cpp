@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/FeedSmoother.h"
+#include "gui/analyser/FeedSmoother.h"
 
-#include "gui/SpectrumScale.h"
+#include "gui/analyser/SpectrumScale.h"
 
 #include <juce_core/juce_core.h>
 

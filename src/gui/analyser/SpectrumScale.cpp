@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/SpectrumScale.h"
+#include "gui/analyser/SpectrumScale.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/AnalyserScene.h"
+#include "gui/analyser/AnalyserScene.h"
 
-#include "gui/SpectrumScale.h"
-#include "gui/Theme.h"
+#include "gui/analyser/SpectrumScale.h"
+#include "gui/theme/Theme.h"
 
 juce::Colour BandView::edgeColour() const
 {

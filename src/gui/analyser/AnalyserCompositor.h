@@ -2,8 +2,8 @@
 
 #pragma once
 
-#include "gui/AnalyserLook.h"
-#include "gui/AnalyserPainting.h"
+#include "gui/analyser/AnalyserLook.h"
+#include "gui/analyser/AnalyserPainting.h"
 #include "gui/raster/CoverageTable.h"
 #include "gui/raster/DeviceSurface.h"
 #include "gui/raster/PixelSpans.h"

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/BypassVeil.h"
+#include "gui/editor/BypassVeil.h"
 
-#include "gui/Theme.h"
+#include "gui/theme/Theme.h"
 
 BypassVeil::BypassVeil()
 {

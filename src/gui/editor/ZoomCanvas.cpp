@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/ZoomCanvas.h"
+#include "gui/editor/ZoomCanvas.h"
 
 ZoomCanvas::~ZoomCanvas() = default;
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/BandEditor.h"
+#include "gui/controls/BandEditor.h"
 
-#include "gui/SpectrumScale.h"
+#include "gui/analyser/SpectrumScale.h"
 
 #include <cmath>
 

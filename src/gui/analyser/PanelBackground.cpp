@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/PanelBackground.h"
+#include "gui/analyser/PanelBackground.h"
 
-#include "gui/Theme.h"
+#include "gui/theme/Theme.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "gui/AnalyserScene.h"
+#include "gui/analyser/AnalyserScene.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/SpectrumDisplay.h"
+#include "gui/analyser/SpectrumDisplay.h"
 
-#include "gui/Theme.h"
+#include "gui/theme/Theme.h"
 
 namespace
 {

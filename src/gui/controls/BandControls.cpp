@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/BandControls.h"
+#include "gui/controls/BandControls.h"
 
-#include "gui/BandColours.h"
-#include "gui/SpectrumScale.h"
+#include "gui/theme/BandColours.h"
+#include "gui/analyser/SpectrumScale.h"
 
 #include <cmath>
 

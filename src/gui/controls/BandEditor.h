@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "gui/BandControls.h"
+#include "gui/controls/BandControls.h"
 
 #include <juce_core/juce_core.h>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/AnalyserCompositor.h"
+#include "gui/analyser/AnalyserCompositor.h"
 
-#include "gui/SpectrumScale.h"
+#include "gui/analyser/SpectrumScale.h"
 #include "gui/raster/GraphicsSteps.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/Theme.h"
+#include "gui/theme/Theme.h"
 
 namespace Theme
 {
