@@ -13,6 +13,8 @@ set(NUVEL37_GUI_SOURCES
     src/gui/analyser/AnalyserScene.cpp
     src/gui/analyser/PanelBackground.cpp
     src/gui/analyser/AnalyserPainting.cpp
+    src/gui/analyser/MovingParts.cpp
+    src/gui/analyser/RowCompositing.cpp
     src/gui/analyser/AnalyserCompositor.cpp
     src/gui/controls/ParameterValue.cpp
     src/gui/controls/BandControls.cpp

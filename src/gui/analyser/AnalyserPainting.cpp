@@ -214,7 +214,9 @@ void paintEdgeGlow (juce::Graphics& g, const AnalyserScene& scene, const EdgeMar
     const float x = scene.freqToX (marker.hz);
     const juce::Line<float> line (x, 0.0f, x, scene.h());
 
-    AnalyserLook::forEachGlowPass (marker.colour, AnalyserLook::glowIntensity (scene.glowPhase, marker.level), [&] (juce::Colour c, float thickness)
+    const float intensity = AnalyserLook::glowIntensity (scene.glowPhase, marker.level);
+
+    AnalyserLook::forEachGlowPass (marker.colour, intensity, [&] (juce::Colour c, float thickness)
     {
         g.setColour (c);
         g.drawLine (line, thickness);
