@@ -10,16 +10,17 @@
 
 #include "gui/raster/PixelSpans.h"
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "engine/CpuFeatures.h"
+
+#if NUVEL37_AVX2_CODE
  #include <immintrin.h>
- #define NUVEL37_AVX2_ROWS 1
 #endif
 
 namespace PixelSpans
 {
 namespace
 {
-#if NUVEL37_AVX2_ROWS
+#if NUVEL37_AVX2_CODE
 // Eight pixels at a time where the processor has AVX2: the same arithmetic in lanes twice as wide.
 __attribute__ ((target ("avx2"))) int blendRowAvx2 (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) noexcept
 {
@@ -75,28 +76,14 @@ __attribute__ ((target ("avx2"))) int blendConstantAvx2 (juce::PixelARGB* dest, 
     return i;
 }
 #endif
-
-bool haveAvx2() noexcept
-{
-#if NUVEL37_AVX2_ROWS
-    static const bool supported = []
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return supported;
-#else
-    return false;
-#endif
-}
 } // namespace
 
 void blendConstantLong (juce::PixelARGB* dest, int count, juce::PixelARGB src) noexcept
 {
     int i = 0;
 
-#if NUVEL37_AVX2_ROWS
-    if (haveAvx2())
+#if NUVEL37_AVX2_CODE
+    if (cpuHasAvx2())
         i = blendConstantAvx2 (dest, count, src);
 #endif
 
@@ -107,8 +94,8 @@ void blendRow (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) noe
 {
     int i = 0;
 
-#if NUVEL37_AVX2_ROWS
-    if (haveAvx2())
+#if NUVEL37_AVX2_CODE
+    if (cpuHasAvx2())
         i = blendRowAvx2 (dest, src, count);
 #endif
 
