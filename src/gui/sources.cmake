@@ -21,4 +21,5 @@ set(NUVEL37_GUI_SOURCES
     src/gui/controls/BandEditor.cpp
     src/gui/analyser/FeedSmoother.cpp
     src/gui/analyser/SpectrumDisplay.cpp
+    src/gui/editor/EditorGrain.cpp
     src/gui/editor/PluginEditor.cpp)

@@ -3,10 +3,10 @@
 #include "gui/editor/PluginEditor.h"
 
 #include "core/Parameters.h"
+#include "gui/editor/EditorGrain.h"
 #include "gui/theme/BandColours.h"
 #include "gui/theme/Theme.h"
 
-#include <array>
 #include <cmath>
 
 namespace
@@ -24,48 +24,9 @@ constexpr int kResizesMakingADrag = 3;
 constexpr juce::uint32 kResizeRestMs = 150;
 const juce::Identifier kUiScaleProperty { "uiScale" };
 
-// The grain is random but seeded, so the same window size always gets the same texture.
-constexpr juce::int64 kGrainSeed = 42;
-constexpr float kLightGrainAlpha = 0.04f;
-constexpr float kDarkGrainAlpha = 0.06f;
-
 bool isInside (const juce::Component& control, const juce::Component& component)
 {
     return &control == &component || control.isParentOf (&component);
-}
-
-juce::Image makeGrain (int width, int height)
-{
-    juce::Image grain (juce::Image::ARGB, width, height, true);
-    if (! grain.isValid())
-        return grain;
-
-    // Every pixel is white or black with one of a few alphas: the premultiplied pixel for each
-    // alpha byte is worked out once, exactly as Colour::withAlpha and setPixelColour would.
-    std::array<std::array<juce::PixelARGB, 256>, 2> pixelFor;
-    for (int alpha = 0; alpha < 256; ++alpha)
-        for (int light = 0; light < 2; ++light)
-            pixelFor[(size_t) light][(size_t) alpha] = (light != 0 ? juce::Colours::white : juce::Colours::black)
-                                                           .withAlpha ((juce::uint8) alpha)
-                                                           .getPixelARGB();
-
-    const juce::Image::BitmapData pixels (grain, juce::Image::BitmapData::writeOnly);
-    juce::Random random (kGrainSeed);
-
-    for (int y = 0; y < height; ++y)
-    {
-        auto* row = reinterpret_cast<juce::PixelARGB*> (pixels.getLinePointer (y));
-
-        for (int x = 0; x < width; ++x)
-        {
-            const bool light = random.nextBool();
-            const float alpha = random.nextFloat() * (light ? kLightGrainAlpha : kDarkGrainAlpha);
-            // Colour::withAlpha (float): the nearest byte.
-            const auto alphaByte = alpha <= 0.0f ? 0 : (alpha >= 1.0f ? 255 : juce::roundToInt (alpha * 255.0f));
-            row[x] = pixelFor[light ? 1u : 0u][(size_t) alphaByte];
-        }
-    }
-    return grain;
 }
 
 bool hasSize (const juce::Image& image, juce::Point<int> pixels) noexcept
