@@ -10,7 +10,7 @@
 #include "BenchSettings.h"
 #include "EngineSetup.h"
 
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 
 #include <chrono>
 #include <memory>

@@ -4,16 +4,10 @@
 
 #include "core/StoredState.h"
 #include "engine/OutputStage.h"
-#include "gui/PluginEditor.h"
-
-#include <algorithm>
-#include <cmath>
-#include <utility>
+#include "gui/editor/PluginEditor.h"
 
 namespace
 {
-constexpr int kNormalFrame = 1024;
-constexpr int kHighResFrame = 2048;
 constexpr juce::int64 kStallMillis = 201;
 
 std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& apvts, const char* id)
@@ -21,42 +15,6 @@ std::atomic<float>* rawValue (juce::AudioProcessorValueTreeState& apvts, const c
     auto* value = apvts.getRawParameterValue (id);
     jassert (value != nullptr);
     return value;
-}
-
-void fillPeriodicHann (std::vector<float>& window, int size, float reciprocalSize)
-{
-    window.resize (static_cast<size_t> (size));
-    for (int n = 0; n < size; ++n)
-        window[static_cast<size_t> (n)] = (1.0f - std::cos (static_cast<float> (n) * 6.2831855f * reciprocalSize)) * 0.5f;
-}
-
-// Frame entry k belongs to ring position (start + k) mod n. The ring wraps exactly once within a
-// frame, so each loop runs over two plain index ranges instead of taking a remainder per sample.
-
-/** Windowed frame from the input ring, oldest sample first. */
-void fillFrame (RadixTwoFft::Complex* frame, const float* ring, const float* window, int n, int start) noexcept
-{
-    const int beforeWrap = n - start;
-    for (int k = 0; k < beforeWrap; ++k)
-        frame[k] = { ring[start + k] * window[k], 0.0f };
-    for (int k = beforeWrap; k < n; ++k)
-        frame[k] = { ring[k - beforeWrap] * window[k], 0.0f };
-}
-
-/** Adds the windowed real part of the resynthesised frame into the output ring. */
-void overlapAdd (float* ring, const RadixTwoFft::Complex* frame, const float* window, int n, int start) noexcept
-{
-    const int beforeWrap = n - start;
-    for (int k = 0; k < beforeWrap; ++k)
-        ring[start + k] += frame[k].real() * window[k] / 1.5f;
-    for (int k = beforeWrap; k < n; ++k)
-        ring[k - beforeWrap] += frame[k].real() * window[k] / 1.5f;
-}
-
-template <typename Container>
-void zero (Container& c) noexcept
-{
-    std::fill (c.begin(), c.end(), typename Container::value_type {});
 }
 } // namespace
 
@@ -74,7 +32,7 @@ NUVEL37AudioProcessor::NUVEL37AudioProcessor()
 
     // Report the normal frame from the start: a host that reads the latency when it activates the
     // plug-in, before prepareToPlay, must not see 0 and then get a late change notification.
-    setLatencySamples (kNormalFrame);
+    setLatencySamples (FrameEngine::normalFrame);
 }
 
 NUVEL37AudioProcessor::~NUVEL37AudioProcessor() = default;
@@ -88,30 +46,14 @@ void NUVEL37AudioProcessor::prepareToPlay (double sampleRate, int maximumExpecte
     // directly (tools, tests) rely on this so the band bins follow the rate they asked for.
     setRateAndBufferSizeDetails (sampleRate, maximumExpectedSamplesPerBlock);
 
-    fftSize.store (kNormalFrame);
-    hopSize = kNormalFrame / 4;
-    highResActive = false;
+    fftSize.store (FrameEngine::normalFrame);
     lastBlockMillis = 0;
+    engine.prepare (sampleRate, isSwitchOn (params.bypass->load()));
 
-    bypassStep = bypassStepFor (sampleRate);
-    bypassMix = isSwitchOn (params.bypass->load()) ? 1.0f : 0.0f;
+    if (getLatencySamples() != FrameEngine::normalFrame)
+        setLatencySamples (FrameEngine::normalFrame);
 
-    if (getLatencySamples() != kNormalFrame)
-        setLatencySamples (kNormalFrame);
-
-    for (int c = 0; c < kProcessedChannels; ++c)
-    {
-        inputFifo[static_cast<size_t> (c)].assign (kMaxFrame, 0.0f);
-        outputAccumulator[static_cast<size_t> (c)].assign (kMaxFrame, 0.0f);
-    }
-    writePos = 0;
-    hopCounter = 0;
-
-    fillPeriodicHann (hannWindow1024, kNormalFrame, 0.0009765625f);
-    fillPeriodicHann (hannWindow2048, kHighResFrame, 0.00048828125f);
-
-    fftBuffer.assign (kMaxFrame, {});
-    cepstrumBuffer.assign (kMaxFrame, {});
+    cepstrumBuffer.assign (FrameEngine::highResFrame, {});
     envelope.resize (kMaxSpectrumBins);
     targetEnvelope.resize (kMaxSpectrumBins);
 }
@@ -120,19 +62,8 @@ void NUVEL37AudioProcessor::releaseResources() {}
 
 void NUVEL37AudioProcessor::reset()
 {
-    clearHistory();
+    engine.clearHistory();
     lastBlockMillis = 0;
-}
-
-void NUVEL37AudioProcessor::clearHistory() noexcept
-{
-    for (int c = 0; c < kProcessedChannels; ++c)
-    {
-        zero (inputFifo[static_cast<size_t> (c)]);
-        zero (outputAccumulator[static_cast<size_t> (c)]);
-    }
-    writePos = 0;
-    hopCounter = 0;
 }
 
 //==============================================================================
@@ -151,7 +82,7 @@ void NUVEL37AudioProcessor::processCore (juce::AudioBuffer<float>& buffer, bool 
     const juce::ScopedNoDenormals noDenormals;
     const float gain = outputGainFromDb (params.outputGain->load());
 
-    if (! isPrepared())
+    if (! engine.isPrepared())
     {
         buffer.applyGain (gain);
         return;
@@ -165,82 +96,25 @@ void NUVEL37AudioProcessor::processCore (juce::AudioBuffer<float>& buffer, bool 
     lastBlockMillis = now;
 
     switchModeIfNeeded();
-
-    const float target = bypassed ? 1.0f : 0.0f;
-    const int numChannels = buffer.getNumChannels();
-    const int processed = std::min (numChannels, kProcessedChannels);
-    const int frame = fftSize.load (std::memory_order_relaxed);
-
-    std::array<float*, kProcessedChannels> channelData {};
-    for (int c = 0; c < processed; ++c)
-        channelData[static_cast<size_t> (c)] = buffer.getWritePointer (c);
-
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-    {
-        bypassMix = advanceBypassMix (bypassMix, target, bypassStep);
-        const int p = writePos;
-
-        for (int c = 0; c < processed; ++c)
-        {
-            auto& fifo = inputFifo[static_cast<size_t> (c)];
-            auto& accumulator = outputAccumulator[static_cast<size_t> (c)];
-            float* samples = channelData[static_cast<size_t> (c)];
-
-            const float dry = fifo[static_cast<size_t> (p)];
-            fifo[static_cast<size_t> (p)] = samples[i];
-            const float wet = accumulator[static_cast<size_t> (p)];
-            accumulator[static_cast<size_t> (p)] = 0.0f;
-            samples[i] = mixBypass (wet, dry, bypassMix);
-        }
-
-        const int next = p + 1;
-        writePos = next < frame ? next : 0;
-
-        if (++hopCounter >= hopSize)
-        {
-            processFrame (0);
-            if (numChannels >= 2)
-                processFrame (1);
-            hopCounter = 0;
-        }
-    }
+    engine.process (buffer, bypassed, *this);
 
     buffer.applyGain (gain);
 }
 
 void NUVEL37AudioProcessor::switchModeIfNeeded() noexcept
 {
-    const bool wantHighRes = isSwitchOn (params.highRes->load());
-    if (wantHighRes == highResActive)
+    if (! engine.switchMode (isSwitchOn (params.highRes->load())))
         return;
 
-    highResActive = wantHighRes;
-    const int frame = wantHighRes ? kHighResFrame : kNormalFrame;
+    const int frame = engine.frameLength();
     fftSize.store (frame);
-    hopSize = frame / 4;
-    clearHistory();
     setLatencySamples (frame);
 }
 
-const RadixTwoFft& NUVEL37AudioProcessor::currentFft() const noexcept
-{
-    return fftSize.load (std::memory_order_relaxed) == kHighResFrame ? fft2048 : fft1024;
-}
-
-const std::vector<float>& NUVEL37AudioProcessor::currentWindow() const noexcept
-{
-    return fftSize.load (std::memory_order_relaxed) == kHighResFrame ? hannWindow2048 : hannWindow1024;
-}
-
-void NUVEL37AudioProcessor::processFrame (int channel) noexcept
+void NUVEL37AudioProcessor::shapeSpectrum (int channel, RadixTwoFft::Complex* spectrum, const RadixTwoFft& fft) noexcept
 {
     const int n = fftSize.load (std::memory_order_relaxed);
     const int half = n / 2;
-    const int p = writePos;
-    const auto& window = currentWindow();
-    const auto& fft = currentFft();
-    auto& fifo = inputFifo[static_cast<size_t> (channel)];
-    auto& accumulator = outputAccumulator[static_cast<size_t> (channel)];
 
     const float binHz = binWidthHz (getSampleRate(), n);
     const auto band1 = makeBandGeometry (params.lowFreq->load(), params.highFreq->load(),
@@ -248,28 +122,18 @@ void NUVEL37AudioProcessor::processFrame (int channel) noexcept
     const auto band2 = makeBandGeometry (params.lowFreq2->load(), params.highFreq2->load(),
                                          params.shiftSemitones2->load(), binHz, half);
 
-    fillFrame (fftBuffer.data(), fifo.data(), window.data(), n, p % n);
-
-    fft.forward (fftBuffer.data());
-
     if (channel == 0)
-        feed.publish (fftBuffer.data(), band1, band2);
+        feed.publish (spectrum, band1, band2);
 
-    shiftFrame (band1, band2);
-
-    for (int k = 1; k < half; ++k)
-        fftBuffer[static_cast<size_t> (n - k)] = std::conj (fftBuffer[static_cast<size_t> (k)]);
-
-    fft.inverse (fftBuffer.data());
-
-    overlapAdd (accumulator.data(), fftBuffer.data(), window.data(), n, p % n);
+    shiftFrame (spectrum, fft, band1, band2);
 }
 
-void NUVEL37AudioProcessor::shiftFrame (const BandGeometry& band1, const BandGeometry& band2) noexcept
+void NUVEL37AudioProcessor::shiftFrame (RadixTwoFft::Complex* spectrum, const RadixTwoFft& fft, const BandGeometry& band1,
+                                        const BandGeometry& band2) noexcept
 {
     const int half = fftSize.load (std::memory_order_relaxed) / 2;
 
-    estimateEnvelope (fftBuffer.data(), cepstrumBuffer.data(), envelope.data(), currentFft());
+    estimateEnvelope (spectrum, cepstrumBuffer.data(), envelope.data(), fft);
 
     const BandFrame frame1 { band1, isSwitchOn (params.band1On->load()) };
     const BandFrame frame2 { band2, isSwitchOn (params.band2On->load()) };
@@ -277,7 +141,7 @@ void NUVEL37AudioProcessor::shiftFrame (const BandGeometry& band1, const BandGeo
 
     const bool solo1 = soloBand1.load();
     const bool solo2 = soloBand2.load();
-    applyEnvelopeAndMask (fftBuffer.data(), envelope.data(), targetEnvelope.data(), half, band1, band2, solo1, solo2);
+    applyEnvelopeAndMask (spectrum, envelope.data(), targetEnvelope.data(), half, band1, band2, solo1, solo2);
 }
 
 bool NUVEL37AudioProcessor::takeSpectrum (SpectrumSnapshot& snapshot)

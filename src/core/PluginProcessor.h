@@ -4,7 +4,7 @@
 
 #include "core/Parameters.h"
 #include "engine/BandShifter.h"
-#include "engine/RadixTwoFft.h"
+#include "engine/FrameEngine.h"
 #include "engine/SpectrumFeed.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -13,8 +13,11 @@
 #include <atomic>
 #include <vector>
 
-/** The plug-in: two-band spectral formant shifter with an STFT engine of its own. */
-class NUVEL37AudioProcessor : public juce::AudioProcessor
+/** The plug-in: two-band spectral formant shifter. The frame engine does the short-time Fourier
+    framing; the processor shapes each frame's spectrum (the formant shift and the feed to the
+    editor) and is the shell that hosts, stored states and the editor talk to. */
+class NUVEL37AudioProcessor : public juce::AudioProcessor,
+                              private SpectrumShaper
 {
 public:
     NUVEL37AudioProcessor();
@@ -93,35 +96,16 @@ private:
         std::atomic<float>* band2On;
     };
 
-    static constexpr int kMaxFrame = 2048;
-    static constexpr int kProcessedChannels = 2;
-
-    bool isPrepared() const noexcept { return ! inputFifo[0].empty(); }
-    void clearHistory() noexcept;
     void switchModeIfNeeded() noexcept;
-    void processFrame (int channel) noexcept;
-    void shiftFrame (const BandGeometry& band1, const BandGeometry& band2) noexcept;
-    const RadixTwoFft& currentFft() const noexcept;
-    const std::vector<float>& currentWindow() const noexcept;
+    void shapeSpectrum (int channel, RadixTwoFft::Complex* spectrum, const RadixTwoFft& fft) noexcept override;
+    void shiftFrame (RadixTwoFft::Complex* spectrum, const RadixTwoFft& fft, const BandGeometry& band1,
+                     const BandGeometry& band2) noexcept;
 
     ParameterValues params;
-
-    int hopSize = 256;
-    bool highResActive = false;
-    std::array<std::vector<float>, kProcessedChannels> inputFifo;
-    std::array<std::vector<float>, kProcessedChannels> outputAccumulator;
-    int writePos = 0;
-    int hopCounter = 0;
+    FrameEngine engine;
     juce::int64 lastBlockMillis = 0;
-    std::vector<RadixTwoFft::Complex> fftBuffer;
-    std::vector<float> hannWindow1024;
-    std::vector<float> hannWindow2048;
-    const RadixTwoFft fft1024 { 1024 };
-    const RadixTwoFft fft2048 { 2048 };
 
-    float bypassMix = 0.0f;
-    float bypassStep = 1.0f;
-
+    // The formant shift's working buffers.
     std::vector<RadixTwoFft::Complex> cepstrumBuffer;
     std::vector<float> envelope;
     std::vector<float> targetEnvelope;

@@ -40,8 +40,8 @@ RadixTwoFft::RadixTwoFft (int sizeToUse, [[maybe_unused]] Kernels kernels)
         for (int k = 0; k < len / 2; ++k)
             passTwiddles.push_back (twiddles[static_cast<size_t> (k * (size / len))]);
 
-#if NUVEL37_FFT_AVX
-    useAvx = kernels == Kernels::fastest && size >= fft_detail::kSmallestVectorSize && fft_detail::avx2Available();
+#if NUVEL37_AVX2_CODE
+    useAvx = kernels == Kernels::fastest && size >= fft_detail::kSmallestVectorSize && cpuHasAvx2();
 #endif
 }
 
@@ -86,7 +86,7 @@ void RadixTwoFft::transform (Complex* a) const noexcept
 
     const float scale = inverse ? 1.0f / static_cast<float> (n) : 1.0f;
 
-#if NUVEL37_FFT_AVX
+#if NUVEL37_AVX2_CODE
     if (useAvx)
     {
         fft_detail::transformAvx2<inverse> (a, n, bitReversed, bitReversalSwaps, passTwiddles, scale);

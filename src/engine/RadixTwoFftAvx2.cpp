@@ -5,7 +5,7 @@
 
 #include "engine/RadixTwoFftKernels.h"
 
-#if NUVEL37_FFT_AVX
+#if NUVEL37_AVX2_CODE
 
 #include <immintrin.h>
 
@@ -526,11 +526,6 @@ void transformAvx (Complex* a, int n, const std::vector<std::uint32_t>& reversed
         passesInPlace<false, inverse> (a, n, passTwiddles, scale);
 }
 } // namespace
-
-bool avx2Available() noexcept
-{
-    return __builtin_cpu_supports ("avx2");
-}
 
 template <bool inverse>
 void transformAvx2 (Complex* a, int n, const std::vector<std::uint32_t>& reversed, const std::vector<std::uint32_t>& swaps,

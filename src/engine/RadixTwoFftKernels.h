@@ -4,17 +4,12 @@
 
 // Internal to the transform: what the scalar reference and the AVX2 kernels share.
 
+#include "engine/CpuFeatures.h"
 #include "engine/RadixTwoFft.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-#if defined(__x86_64__) || defined(__i386__)
- #define NUVEL37_FFT_AVX 1
-#else
- #define NUVEL37_FFT_AVX 0
-#endif
 
 namespace fft_detail
 {
@@ -38,10 +33,7 @@ inline void swapPairs (Complex* a, const std::vector<std::uint32_t>& swaps) noex
 /** The vector path works on runs of eight values. */
 inline constexpr int kSmallestVectorSize = 8;
 
-#if NUVEL37_FFT_AVX
-/** Whether this processor runs the AVX2 kernels. */
-bool avx2Available() noexcept;
-
+#if NUVEL37_AVX2_CODE
 /** The whole transform with the AVX2 kernels, n >= kSmallestVectorSize: the same operations as
     the scalar reference, in the same order, several butterflies at a time. */
 template <bool inverse>

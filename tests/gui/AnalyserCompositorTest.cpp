@@ -3,8 +3,8 @@
 // The cached, exact painting of the analyser against the plain sequence drawn with juce::Graphics:
 // the same pixels, within the two levels that blending cached layers may cost.
 
-#include "gui/AnalyserCompositor.h"
-#include "gui/BandColours.h"
+#include "gui/analyser/AnalyserCompositor.h"
+#include "gui/theme/BandColours.h"
 
 #include <gtest/gtest.h>
 

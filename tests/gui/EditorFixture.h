@@ -2,8 +2,8 @@
 
 #pragma once
 
-#include "gui/PluginEditor.h"
-#include "gui/ZoomCanvas.h"
+#include "gui/editor/PluginEditor.h"
+#include "gui/editor/ZoomCanvas.h"
 
 #include <gtest/gtest.h>
 

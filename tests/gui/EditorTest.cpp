@@ -2,9 +2,9 @@
 
 #include "EditorFixture.h"
 
-#include "gui/BandColours.h"
-#include "gui/BypassVeil.h"
-#include "gui/Theme.h"
+#include "gui/theme/BandColours.h"
+#include "gui/editor/BypassVeil.h"
+#include "gui/theme/Theme.h"
 
 namespace
 {

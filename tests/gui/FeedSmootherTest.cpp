@@ -2,7 +2,7 @@
 
 // The analyser's smoothing of the feed, without a component, a processor or a timer.
 
-#include "gui/FeedSmoother.h"
+#include "gui/analyser/FeedSmoother.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "gui/GlowLookAndFeel.h"
-#include "gui/Theme.h"
+#include "gui/theme/GlowLookAndFeel.h"
+#include "gui/theme/Theme.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #pragma once
 
-#include "gui/SpectrumDisplay.h"
+#include "gui/analyser/SpectrumDisplay.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "SnapshotOptions.h"
 
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 
 #include <stdexcept>
 

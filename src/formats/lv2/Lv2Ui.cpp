@@ -2,7 +2,7 @@
 
 #include "formats/lv2/Lv2Ui.h"
 
-#include "gui/Theme.h"
+#include "gui/theme/Theme.h"
 
 #include <cmath>
 #include <stdexcept>

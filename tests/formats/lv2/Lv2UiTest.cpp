@@ -5,7 +5,7 @@
 
 #include "Lv2TestHost.h"
 
-#include "gui/PluginEditor.h"
+#include "gui/editor/PluginEditor.h"
 #include "support/XErrors.h"
 
 #include <lv2/instance-access/instance-access.h>
