@@ -12,23 +12,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <iostream>
 #include <string>
 
 namespace
 {
 const juce::String kPluginUri = NUVEL37_LV2_URI;
 
-/** How many different files named libNUVEL37.so this process has mapped. */
-int mappedCopies()
-{
-    std::ifstream maps ("/proc/self/maps");
-    juce::StringArray files;
-    for (std::string line; std::getline (maps, line);)
-        if (line.find ("libNUVEL37.so") != std::string::npos)
-            files.addIfNotAlreadyThere (juce::String (line).fromFirstOccurrenceOf ("/", true, false));
-    return files.size();
-}
+/** The editor is 680 × 440 at least; the notice of a duplicate install is far smaller. */
+bool showsTheNotice (const juce::AudioProcessorEditor& editor) { return editor.getWidth() < 680 || editor.getHeight() < 440; }
 
 struct Round
 {
@@ -62,7 +54,7 @@ Round loadAndUnload (const juce::File& first, const juce::File& second)
     // plug-in's own library shows the editor.
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     round.editorOpened = editor != nullptr;
-    round.uiFromTheOtherCopy = mappedCopies() > 1;
+    round.uiFromTheOtherCopy = editor != nullptr && showsTheNotice (*editor);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     processSilence (*instance, 8, 512);
 
@@ -81,10 +73,11 @@ TEST (TwoInstalledCopies, LoadingUnloadingAndLoadingAgainWithTheEditorOpenIsSafe
     const juce::File bundle (other != nullptr ? other : NUVEL37_LV2_BUNDLE);
     const auto scratch = juce::File (NUVEL37_HOST_SCRATCH).getChildFile ("two-copies");
 
-    // Which copy's library the UI comes from depends on how lilv orders the two paths: several
-    // homes make both cases happen.
+    // Which copy's library the UI comes from depends on how lilv orders the two paths, so on the
+    // folder names and on where the build lies: a dozen homes make both cases all but certain.
     int sameCopy = 0, otherCopy = 0;
-    for (const char* home : { "tmp.gBEMtHgSb0", "tmp.UzL4k193dt", "tmp.VNtba87zHb", "tmp.MxyrqKoG2Y", "a", "zz" })
+    for (const char* home : { "tmp.gBEMtHgSb0", "tmp.UzL4k193dt", "tmp.VNtba87zHb", "tmp.MxyrqKoG2Y", "a", "zz",
+                              "tmp.Q3xv0aLk2m", "tmp.h8ZcPq1rTe", "tmp.0wYtN5dUbs", "b", "home", "user" })
     {
         SCOPED_TRACE (home);
         ASSERT_TRUE (scratch.deleteRecursively());
@@ -104,6 +97,8 @@ TEST (TwoInstalledCopies, LoadingUnloadingAndLoadingAgainWithTheEditorOpenIsSafe
         juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     }
 
+    std::cout << "[ two copies ] the UI came from the plug-in's own copy in " << sameCopy << " rounds, from the other in "
+              << otherCopy << '\n';
     EXPECT_GT (sameCopy, 0) << "no round took the UI from the plug-in's own copy";
-    EXPECT_GT (otherCopy, 0) << "no round took the UI from the other copy: the test did not meet the situation";
+    EXPECT_GT (otherCopy, 0) << "no round took the UI from the other copy (it shows a notice then): the test did not meet the situation";
 }
